@@ -1,0 +1,61 @@
+// What the runner needs from a host: the options, and a host that attaches to the machine and
+// reports at the end of the run.
+//
+// The host options change how the machine is presented or driven, never what the programs do.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "services/machine.h"
+#include "services/runner.h"
+
+namespace host {
+
+struct Options {
+    bool headless = false;
+    bool realTime = true;          // paced to the wall clock; headless defaults to virtual time
+    std::string script;            // --script FILE
+    std::optional<pc::CalendarTime> clock;  // --clock "YYYY-MM-DD HH:MM:SS"
+    bool joystick = false;         // --joystick
+    bool noColourAdapter = false;  // --no-colour-adapter
+    std::string audioOut;          // --audio-out FILE.wav
+    std::string statsFile;         // --stats FILE.json
+    std::string finalScreen;       // --final-screen FILE (.png for a picture)
+    int scale = 0;                 // --scale N (0: fit the desktop)
+    bool fullscreen = false;       // --fullscreen
+};
+
+// Parses the host options (argv[0] is skipped). On failure, the message to print before
+// exiting with status 2.
+std::variant<Options, std::string> parseOptions(int argc, const char* const* argv);
+
+// The machine configuration the options ask for (start time, adapters, game port).
+pc::MachineConfig machineConfig(const Options& options);
+
+// Figures gathered by a host during a run, written by --stats.
+struct RunStats {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    long long framesPresented = 0;
+    double presentIntervalMeanMs = 0, presentIntervalStdevMs = 0, presentIntervalMaxMs = 0;
+    long long audioUnderruns = 0;
+    double audioLatencyMs = 0;
+    // Tick periods in wall time (real-time mode); empty: use the machine's emulated figures.
+    std::optional<pc::Machine::TickStats> wallTickStats;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // Connects to the machine: time sources, speaker sinks, the notice sink.
+    virtual void attach(pc::Machine& machine) = 0;
+    // The run is over: final screen, statistics, and the process's exit status.
+    virtual int finish(pc::Machine& machine, const pc::RunResult& result) = 0;
+};
+
+std::unique_ptr<Host> makeHeadlessHost(const Options& options);
+
+}  // namespace host

@@ -1,0 +1,82 @@
+// Graphics: lines, boxes, points, circles, the path language, image capture and placement, and
+// image files, drawn into the display's video memory in graphics modes 1 and 2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/display.h"
+
+namespace pc {
+
+class Machine;
+
+// An image in the adapter's layout: width in bits (16 bits), height (16 bits), then packed pixel
+// rows of ceil(bits / 8) bytes, leftmost pixel in the high bits. The array has a fixed capacity
+// in bytes, like the program array it stands for.
+class ImageArray {
+public:
+    explicit ImageArray(std::size_t capacityBytes) : bytes_(capacityBytes, 0) {}
+    std::size_t capacity() const { return bytes_.size(); }
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+    // The array seen as 16-bit words (little-endian), as a program array of integers.
+    void setWord(std::size_t index, std::int16_t value);
+    std::int16_t word(std::size_t index) const;
+    int widthBits() const { return bytes_.size() < 2 ? 0 : bytes_[0] | bytes_[1] << 8; }
+    int height() const { return bytes_.size() < 4 ? 0 : bytes_[2] | bytes_[3] << 8; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// Size in bytes of an image of `bits` x `rows`: 4 + ceil(bits / 8) * rows.
+constexpr std::size_t imageBytes(int bits, int rows) {
+    return 4 + static_cast<std::size_t>((bits + 7) / 8) * static_cast<std::size_t>(rows);
+}
+
+enum class PutAction { Xor, Copy, InvertedCopy, Or, And };
+
+class Graphics {
+public:
+    explicit Graphics(Machine& machine);
+
+    // Colour arguments 0-3 (error 5 otherwise); omitted means 3 (clearPoint: 0).
+    void drawLine(int x1, int y1, int x2, int y2, Opt colour = {});
+    void fillBox(int x1, int y1, int x2, int y2, Opt colour = {});
+    void setPoint(int x, int y, Opt colour = {});
+    void clearPoint(int x, int y, Opt colour = {});
+    int readPixel(int x, int y);
+    void drawCircle(int x, int y, int radius, Opt colour = {}, double aspect = 1.0);
+    // The path language subset: C n, N prefix, M x,y (relative with a sign), blanks and ';'.
+    // A number may be "=" followed by a variable reference (see variableReference) to one of
+    // `variables`.
+    void drawPath(std::string_view commands, std::initializer_list<const std::int16_t*> variables = {});
+    // The 3-byte reference to variables[index] used inside a path string: type byte 2 and the
+    // index as a 16-bit little-endian number.
+    static std::string variableReference(int index);
+    void captureImage(int x1, int y1, int x2, int y2, ImageArray& array);
+    void putImage(int x, int y, const ImageArray& array, PutAction action = PutAction::Xor);
+    // Reads an image file (0xFD, segment, offset, length N, N bytes) into the array. A file
+    // holding more bytes than the array is refused with error 5.
+    void loadImageFile(std::string_view name, ImageArray& array);
+
+    // The video BIOS read-pixel function, for the programs' low-level routines: no poll point,
+    // charges the BIOS cost. Returns 0 outside the screen.
+    int biosReadPixel(int x, int y);
+
+    // Adapter-level pixel access without poll or charge (used by the services themselves).
+    int pixel(int x, int y) const;
+    void plot(int x, int y, int value);
+    int width() const;  // 320 or 640 in graphics modes
+
+private:
+    Machine& machine_;
+    int pathColour_ = 3;
+};
+
+}  // namespace pc

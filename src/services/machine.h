@@ -1,0 +1,210 @@
+// Machine: the emulated PC both programs run on.
+//
+// One thread runs the program. Emulated time (`now`, microseconds since power-on) is the master
+// clock: every service charges the time the original machine would have spent, and everything
+// that happens "by itself" (the 18.2 Hz clock tick, the note queue, the host's input and frame
+// presentation) is a TimeSource that fires when `now` crosses its next event time. Keys and
+// buttons never run program code by themselves: they are queued and their handlers run at poll
+// points, one event per poll point.
+//
+// The machine owns the device modules (display, graphics, sound, input, files) and the
+// machine-wide services: error delivery, program control, random numbers, date and time, and the
+// low-level port access that the programs' own routines use.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/display.h"
+#include "services/errors.h"
+#include "services/files.h"
+#include "services/graphics.h"
+#include "services/input.h"
+#include "services/sound.h"
+#include "services/timing.h"
+
+namespace pc {
+
+constexpr Micros kNever = std::numeric_limits<Micros>::max();
+
+// The 8253 input clock and the clock tick derived from it (65536 input clocks, ~18.2065 Hz).
+constexpr std::int64_t kTimerInputHz = 1193180;
+constexpr std::int64_t kClockTickDivisor = 65536;
+
+// Emulated time at which clock tick number n (counting from 1) fires.
+constexpr Micros clockTickTimeUs(std::int64_t n) {
+    return n * kClockTickDivisor * 1000000 / kTimerInputHz;
+}
+
+// Something that happens by itself at a given emulated time.
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    // The next emulated time at which onTime must run, or kNever.
+    virtual Micros nextEventUs() const = 0;
+    // Called with `now` equal to the requested time (never earlier).
+    virtual void onTime(Micros now) = 0;
+};
+
+// The calendar date and time of day at emulated time 0.
+struct CalendarTime {
+    int year = 1984, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+};
+
+struct MachineConfig {
+    CalendarTime startTime;
+    bool colourAdapter = true;   // false: only a monochrome adapter, colour memory keeps nothing
+    bool gamePort = false;       // the BIOS reports a game adapter
+    MachineTiming timing;
+};
+
+class Machine {
+public:
+    explicit Machine(MachineConfig config = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const MachineConfig& config() const { return config_; }
+    const MachineTiming& timing() const { return config_.timing; }
+
+    // ---- Emulated time -----------------------------------------------------------------------
+    Micros now() const { return now_; }
+    // Lets `us` microseconds of emulated time pass, firing every time source on the way.
+    void charge(Micros us);
+    // Lets time pass until `t` (nothing happens if t is not in the future).
+    void advanceTo(Micros t);
+    // The poll point at the start of every program step and service call: charges one step and
+    // delivers at most one trapped key or button event (none while the error handler runs).
+    void poll();
+    // One pass of an empty counting loop: a poll point plus the pass itself.
+    void busyPass();
+    // `passes` passes of an empty counting loop.
+    void busyWait(int passes);
+
+    void addTimeSource(TimeSource* source);
+    void removeTimeSource(TimeSource* source);
+
+    // Number of 18.2 Hz clock ticks since power-on.
+    std::int64_t clockTicks() const { return clockTicks_; }
+
+    // ---- Clock-tick hooks --------------------------------------------------------------------
+    // A hook runs inside the clock tick, between any two steps of the program, like a routine
+    // hooked into the BIOS user timer interrupt. Program hooks are removed when a program ends
+    // or hands over; machine hooks (button polling, ...) stay.
+    using HookId = int;
+    HookId addClockHook(std::function<void()> hook);
+    void removeClockHook(HookId id);
+
+    // ---- Errors --------------------------------------------------------------------------------
+    // The program's numbered step: errors and stops report this line number.
+    void setLine(int line) { line_ = line; }
+    int line() const { return line_; }
+    // Whether an error jumps to the program's handler (a try block of the program) or ends the
+    // program with the standard notice. Switching it off inside the handler reports the error
+    // being handled as unhandled.
+    void setErrorHandler(bool set);
+    bool errorHandlerSet() const { return handlerSet_; }
+    // Delivers error `number`: throws MachineError to the handler, or ends the program.
+    [[noreturn]] void raise(int number);
+    // Leaves the error handler (the program continues where its catch block resumes).
+    void resume();
+    int errorNumber() const { return errorNumber_; }
+    int errorLine() const { return errorLine_; }
+    bool inHandler() const { return inHandler_; }
+
+    // ---- Program control -----------------------------------------------------------------------
+    // Replaces the running program by `program` ("PRZR" or "bik1"). Error 53 when its
+    // executable is not in the current folder.
+    [[noreturn]] void handOff(std::string_view program);
+    [[noreturn]] void endProgram();
+    [[noreturn]] void stopProgram();
+    // Resets the machine between two programs: files closed, sound off, traps and hooks
+    // removed, error state cleared, and the display mode found at the program's start restored.
+    // `lineBreak` writes a line break to the screen first, as a hand-off does.
+    void endOfProgram(bool restoreDisplay, bool lineBreak);
+    // Marks the start of a program run: remembers the display mode to restore at its end and
+    // resets the per-run state (random seed, music settings, error state).
+    void beginProgram();
+
+    // Where the programs' executables live; handOff checks that the target exists here.
+    // An empty string (the default in tests) accepts every program name.
+    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+
+    // ---- Other services ----------------------------------------------------------------------
+    float randomReal();
+    void seedRandom(int n);
+    std::string dateText();   // "MM-DD-YYYY"
+    std::string timeText();   // "HH:MM:SS", seconds rounded from hundredths
+
+    // ---- Low-level access of the programs' own routines (no poll point) ---------------------
+    std::uint8_t inPort(std::uint16_t port);
+    void outPort(std::uint16_t port, std::uint8_t value);
+    // One byte of the BIOS data area or of low memory (only 0:0411, the equipment byte, is
+    // modelled; everything else reads 0).
+    std::uint8_t peek(std::uint32_t address);
+
+    // ---- Host side -----------------------------------------------------------------------------
+    // Text written to standard error besides the screen: stop and error notices.
+    void setNoticeSink(std::function<void(const std::string&)> sink) { noticeSink_ = std::move(sink); }
+    // Program-marked ticks for the statistics (the game marks each pass of its tick loop).
+    struct TickStats {
+        std::int64_t ticks = 0;      // marks
+        std::int64_t intervals = 0;  // periods measured (consecutive marks)
+        double sumMs = 0, sumSquaresMs = 0, minMs = 0, maxMs = 0;
+    };
+    void markProgramTick();
+    const TickStats& programTickStats() const { return tickStats_; }
+    // Told of every program tick (a real-time host measures periods in wall time).
+    void setTickListener(std::function<void()> listener) { tickListener_ = std::move(listener); }
+
+private:
+    class ClockTicker;
+    [[noreturn]] void reportAndStop(const std::string& notice);
+    void fireDueSources(Micros target);
+
+    MachineConfig config_;
+    Micros now_ = 0;
+    std::int64_t clockTicks_ = 0;
+    std::unique_ptr<ClockTicker> ticker_;
+    std::vector<TimeSource*> sources_;
+    struct Hook {
+        HookId id;
+        std::function<void()> fn;
+    };
+    std::vector<Hook> hooks_;
+    HookId nextHookId_ = 1;
+    bool firing_ = false;
+
+    int line_ = 0;
+    bool handlerSet_ = false;
+    bool inHandler_ = false;
+    int errorNumber_ = 0;
+    int errorLine_ = 0;
+
+    std::uint32_t seed_ = 5;
+    std::string programFolder_;
+    std::function<void(const std::string&)> noticeSink_;
+    TickStats tickStats_;
+    std::function<void()> tickListener_;
+    Micros lastProgramTick_ = -1;
+    int modeAtStart_ = 0;
+    int columnsAtStart_ = 80;
+
+public:
+    // The device modules. Declared last: they are built after the machine's own state, which
+    // their constructors may read.
+    Display display;
+    Graphics graphics;
+    Sound sound;
+    Input input;
+    Files files;
+};
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+// Numbers as the programs see them: 16-bit integers and single-precision reals, their text forms
+// and the rounding of a real stored into an integer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pc {
+
+// A real rounded to the nearest integer, halves away from zero (2.5 -> 3, -2.5 -> -3); nothing
+// when the result lies outside -32768..32767 (error 6 for the caller).
+std::optional<std::int16_t> roundToInteger(double value);
+
+// The digits of a number without sign position or blanks: integers exactly; reals with up to 7
+// significant digits, whole values without a decimal point, "E" notation from 10^7 on
+// ("1250", "-3", ".5", "1.234568E+07").
+std::string integerText(int value);
+std::string realText(float value);
+
+// The screen form of a number item: a blank or "-" before, the digits, one blank after.
+std::string screenNumberText(float value);
+std::string screenIntegerText(int value);
+
+// Reads a number the way a number item of a file is read: leading blanks skipped, digits with an
+// optional sign, decimal point and exponent; an empty text gives 0. Characters that cannot
+// continue a number end it.
+double parseNumber(const std::string& text);
+
+}  // namespace pc

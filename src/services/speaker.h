@@ -1,0 +1,67 @@
+// SpeakerDevice: channel 2 of the 8253 interval timer and the gate bits of port 0x61.
+//
+// A pure device model: every register write carries the emulated time at which it happens and
+// takes effect at that time. The output is a square wave of 1,193,180 / divisor Hz (a divisor of
+// 0 counts as 65,536) heard only while both gate bits are set. Listeners receive each change of
+// the output, time-stamped, and render it (window audio, WAV capture).
+//
+//   port 0x61 (read/write)  bit 0  timer channel 2 gate (the channel counts)
+//                           bit 1  speaker data enable (the speaker follows the channel)
+//                           bits 2-7 belong to the rest of the machine: kept as written
+//   port 0x43 (write)       0xB6 = channel 2, low byte then high byte, mode 3, binary
+//   port 0x42 (write)       divisor, low byte then high byte after a mode write
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "services/timing.h"
+
+namespace pc {
+
+struct SpeakerOutput {
+    bool sounding = false;       // both gate bits set
+    std::uint32_t divisor = 65536;  // 1..65536
+    bool operator==(const SpeakerOutput&) const = default;
+};
+
+class SpeakerSink {
+public:
+    virtual ~SpeakerSink() = default;
+    // The output changes to `output` at emulated time `at` (never earlier than a previous call).
+    virtual void speakerChanged(Micros at, SpeakerOutput output) = 0;
+};
+
+class SpeakerDevice {
+public:
+    static constexpr std::uint8_t kGateBits = 0x03;
+    // What port 0x61 holds at power-on besides the gate bits.
+    static constexpr std::uint8_t kPowerOnControl = 0x30;
+
+    std::uint8_t readControl() const { return control_; }
+    void writeControl(Micros at, std::uint8_t value);
+    void writeMode(Micros at, std::uint8_t value);
+    void writeData(Micros at, std::uint8_t value);
+    // Loads a whole divisor at once (the note services).
+    void loadDivisor(Micros at, std::uint32_t divisor);
+    // Clears both gate bits, keeping the rest of the port.
+    void silence(Micros at);
+
+    SpeakerOutput output() const;
+    double frequencyHz() const;
+
+    void addSink(SpeakerSink* sink);
+    void removeSink(SpeakerSink* sink);
+
+private:
+    void notify(Micros at);
+
+    std::uint8_t control_ = kPowerOnControl;
+    std::uint32_t divisor_ = 65536;
+    bool expectHigh_ = false;
+    std::uint8_t lowByte_ = 0;
+    SpeakerOutput last_{};
+    std::vector<SpeakerSink*> sinks_;
+};
+
+}  // namespace pc
