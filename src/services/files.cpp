@@ -3,6 +3,9 @@
 
 #include "services/machine.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace pc {
 
 struct Files::State {
@@ -29,6 +32,11 @@ void Files::writeRecord(int, int) { machine_.raise(kBadFileNumber); }
 void Files::deleteFile(std::string_view) { machine_.raise(kFileNotFound); }
 void Files::renameFile(std::string_view, std::string_view) { machine_.raise(kFileNotFound); }
 bool Files::exists(std::string_view) const { return false; }
+std::vector<std::uint8_t> Files::readAll(std::string_view name) {
+    std::ifstream in(state_->folder / std::string(name), std::ios::binary);
+    if (!in) machine_.raise(kFileNotFound);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 void Files::shutdown() {}
 
 std::string encodeInteger(std::int16_t value) { return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }

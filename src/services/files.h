@@ -70,6 +70,9 @@ public:
 
     // Whether a plain DOS name exists in the folder (no poll, no error).
     bool exists(std::string_view name) const;
+    // The whole content of a file, for services that read a file in one go (image files).
+    // No poll point; errors 64 (bad name), 53 (missing), 57 (unreadable) are raised.
+    std::vector<std::uint8_t> readAll(std::string_view name);
     // Machine side: closes every file at the end of a program, never raising an error.
     void shutdown();
 

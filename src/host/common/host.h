@@ -50,6 +50,9 @@ struct RunStats {
 class Host {
 public:
     virtual ~Host() = default;
+    // Before the machine is built: what the host itself knows (a connected gamepad means a
+    // game adapter is present).
+    virtual void adjustConfig(pc::MachineConfig&) {}
     // Connects to the machine: time sources, speaker sinks, the notice sink.
     virtual void attach(pc::Machine& machine) = 0;
     // The run is over: final screen, statistics, and the process's exit status.
