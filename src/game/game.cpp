@@ -1,23 +1,37 @@
-// Placeholder until the game lands: shows that bik1 started.
 #include "game/game.h"
 
+#include "game/play/main_loop.h"
+#include "game/program.h"
 #include "services/machine.h"
 
 namespace game {
 
+void Game::step(int line) {
+    m.setLine(line);
+    m.poll();
+}
+
 namespace {
-class Placeholder final : public pc::Program {
+
+class GameProgram final : public pc::Program {
 public:
-    explicit Placeholder(pc::Machine& m) : m_(m) {}
+    explicit GameProgram(pc::Machine& m) : g_(m) {}
     void run() override {
-        m_.display.printLine("bik1");
+        // The end menu's restart begins again at the program start with the records kept.
+        for (;;) {
+            try {
+                ProgramStart(g_);
+            } catch (const RestartGame&) {
+            }
+        }
     }
 
 private:
-    pc::Machine& m_;
+    Game g_;
 };
+
 }  // namespace
 
-std::unique_ptr<pc::Program> makeGame(pc::Machine& machine) { return std::make_unique<Placeholder>(machine); }
+std::unique_ptr<pc::Program> makeGame(pc::Machine& machine) { return std::make_unique<GameProgram>(machine); }
 
 }  // namespace game
