@@ -8,8 +8,9 @@
 // alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string_view>
 
 #include "services/speaker.h"
@@ -19,10 +20,46 @@ namespace pc {
 
 class Machine;
 
+enum class Articulation { Normal, Legato, Staccato };
+
+// What the music strings set; kept for the whole program run.
+struct MusicSettings {
+    bool musicBackground = false;
+    int noteLength = 4;   // 1/n of a whole note, 1-64
+    int tempo = 120;      // quarter notes per minute, 32-255
+    int octave = 4;       // 0-6; no command of the strings the programs use changes it
+    Articulation articulation = Articulation::Normal;
+};
+
+// The music arithmetic.
+namespace music {
+// One queue unit is this many timer input clocks.
+constexpr std::int64_t kUnitClocks = 2048;
+// Emulated microseconds of `units` queue units (rounded down).
+Micros unitsToUs(std::int64_t units);
+// Note 1-84: F(k) / 2^(6 - octave), rounded half up.
+int noteFrequencyHz(int note);
+// 1,193,180 div frequency.
+std::uint32_t divisorForHz(int frequencyHz);
+// D = 139,776 div (tempo x length number).
+int noteUnits(int tempo, int noteLength);
+struct NoteSplit {
+    int soundUnits = 0;
+    int restUnits = 0;
+};
+// Staccato 3/4 + 1/4, normal 7/8 + 1/8, legato the whole note; the tone lasts at least 1 unit.
+NoteSplit splitNote(int units, Articulation articulation);
+}  // namespace music
+
 class Sound {
 public:
+    static constexpr std::size_t kForegroundCapacity = 1;
+    static constexpr std::size_t kBackgroundCapacity = 256;
+
     explicit Sound(Machine& machine);
     ~Sound();
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
 
     // Interprets a music string (MF MB MS ML MN, L n, T n, N n, blanks skipped; letters in
     // either case). Out-of-range numbers are error 5 and abandon the rest of the string.
@@ -35,6 +72,11 @@ public:
     SpeakerDevice& speaker() { return speaker_; }
     const SpeakerDevice& speaker() const { return speaker_; }
 
+    const MusicSettings& musicSettings() const { return settings_; }
+    // Entries in the queue, the sounding one included.
+    std::size_t queuedEntries() const;
+    std::size_t capacity() const { return capacity_; }
+
     // Machine side: empties the queue and silences the speaker (end of a program).
     void stopAll();
     // Music settings and queue capacity back to their power-on values (start of a program).
@@ -42,8 +84,17 @@ public:
 
 private:
     class Queue;
+    // Queues one entry (divisor 0: a rest) with the waiting rules of the current mode.
+    void request(std::uint32_t units, std::uint32_t divisor);
+    // Lets emulated time run to the end of the sounding entry.
+    void waitForSoundingEntry();
+    void playNote(int note);
+
     SpeakerDevice speaker_;
     Machine& machine_;
+    std::unique_ptr<Queue> queue_;
+    MusicSettings settings_;
+    std::size_t capacity_ = kForegroundCapacity;
 };
 
 }  // namespace pc
