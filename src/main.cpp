@@ -1,17 +1,62 @@
-// The runner: the name this process was started under picks the first program.
+// The runner: the name this process was started under picks the first program; the host
+// options pick how the machine is presented and driven.
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <variant>
 
 #include "game/game.h"
+#include "host/common/host.h"
 #include "loader/loader.h"
 #include "services/machine.h"
+#include "services/runner.h"
 
-int main(int, char** argv) {
+#if defined(PRISM_HAVE_SDL)
+#include "host/sdl/sdl_host.h"
+#endif
+
+int main(int argc, char** argv) {
     pc::ProgramTable programs;
     programs.add("PRZR", loader::makeLoader);
     programs.add("bik1", game::makeGame);
-    pc::Machine machine;
+    const std::string first = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
+    if (programs.find(first) == nullptr) {
+        std::cerr << "prism: started as \"" << first << "\"; the executable must be called PRZR or bik1\n";
+        return host::kExitBadOptions;
+    }
+
+    auto parsed = host::parseOptions(argc, argv);
+    if (const auto* message = std::get_if<std::string>(&parsed)) {
+        std::cerr << first << ": " << *message << '\n' << host::optionsUsage();
+        return host::kExitBadOptions;
+    }
+    const host::Options& options = std::get<host::Options>(parsed);
+
+    std::unique_ptr<host::Host> host;
+    try {
+        if (options.headless) {
+            host = host::makeHeadlessHost(options);
+        } else {
+#if defined(PRISM_HAVE_SDL)
+            host = host::makeSdlHost(options);
+#else
+            std::cerr << first << ": this build has no window; run it with --headless\n";
+            return host::kExitBadOptions;
+#endif
+        }
+    } catch (const host::SetupError& error) {
+        std::cerr << first << ": " << error.what() << '\n';
+        return host::kExitBadOptions;
+    }
+
+    pc::MachineConfig config = host::machineConfig(options);
+    host->adjustConfig(config);
+    pc::Machine machine(config);
+    // A hand-off checks that the other program's executable is in the current folder.
+    machine.setProgramFolder(".");
     machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
-    const std::string first = std::filesystem::path(argv[0]).filename().string();
-    return pc::runSystem(machine, programs, first).exitStatus;
+    host->attach(machine);
+    const pc::RunResult result = pc::runSystem(machine, programs, first);
+    return host->finish(machine, result);
 }

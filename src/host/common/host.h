@@ -4,8 +4,10 @@
 // The host options change how the machine is presented or driven, never what the programs do.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -32,8 +34,28 @@ struct Options {
 // exiting with status 2.
 std::variant<Options, std::string> parseOptions(int argc, const char* const* argv);
 
+// A short description of the options, printed after a bad command line.
+const char* optionsUsage();
+
 // The machine configuration the options ask for (start time, adapters, game port).
 pc::MachineConfig machineConfig(const Options& options);
+
+// Exit statuses of a run.
+constexpr int kExitNormal = 0;
+constexpr int kExitStopped = 1;      // a stop or an unhandled error
+constexpr int kExitBadOptions = 2;   // bad host options, an unreadable script, an unwritable output
+constexpr int kExitCheckFailed = 3;  // a script check (wait-text, expect-text) or step failed
+
+// A host cannot be set up as the options ask (an unreadable script, an output file that cannot
+// be created). The runner prints the message and exits with kExitBadOptions.
+struct SetupError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where a host writes its own messages (failed script checks, unwritable files).
+using MessageSink = std::function<void(const std::string&)>;
+// Writes each message as a line on standard error.
+MessageSink stderrSink();
 
 // Figures gathered by a host during a run, written by --stats.
 struct RunStats {
@@ -53,12 +75,14 @@ public:
     // Before the machine is built: what the host itself knows (a connected gamepad means a
     // game adapter is present).
     virtual void adjustConfig(pc::MachineConfig&) {}
-    // Connects to the machine: time sources, speaker sinks, the notice sink.
+    // Connects to the machine: time sources, speaker sinks.
     virtual void attach(pc::Machine& machine) = 0;
     // The run is over: final screen, statistics, and the process's exit status.
     virtual int finish(pc::Machine& machine, const pc::RunResult& result) = 0;
 };
 
-std::unique_ptr<Host> makeHeadlessHost(const Options& options);
+// No window and no audio device. Reads the script (if any) and creates the --audio-out file at
+// once: throws SetupError when it cannot. Failed script checks are reported to `messages`.
+std::unique_ptr<Host> makeHeadlessHost(const Options& options, MessageSink messages = stderrSink());
 
 }  // namespace host

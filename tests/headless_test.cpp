@@ -1,0 +1,418 @@
+// The headless host: options, scripted runs of the test programs in virtual time, the files a
+// run writes, and exit statuses.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/common/host.h"
+#include "host/common/run_report.h"
+#include "host/headless/script_engine.h"
+#include "programs/test_programs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Options --------------------------------------------------------------------------------
+
+host::Options parseGood(std::vector<const char*> args) {
+    args.insert(args.begin(), "PRZR");
+    auto parsed = host::parseOptions(static_cast<int>(args.size()), args.data());
+    if (const auto* message = std::get_if<std::string>(&parsed)) {
+        ADD_FAILURE() << "refused: " << *message;
+        return {};
+    }
+    return std::get<host::Options>(parsed);
+}
+
+TEST(HostOptions, GoodCommandLines) {
+    {
+        const host::Options o = parseGood({});
+        EXPECT_FALSE(o.headless);
+        EXPECT_TRUE(o.realTime);  // the window runs in real time
+        EXPECT_FALSE(o.clock.has_value());
+    }
+    {
+        const host::Options o = parseGood({"--headless"});
+        EXPECT_TRUE(o.headless);
+        EXPECT_FALSE(o.realTime);  // headless defaults to virtual time
+    }
+    EXPECT_TRUE(parseGood({"--real-time", "--headless"}).realTime);
+    {
+        const host::Options o =
+            parseGood({"--headless", "--script", "run.script", "--clock", "2024-02-29 23:59:58", "--joystick",
+                       "--no-colour-adapter", "--audio-out", "out.wav", "--stats", "s.json", "--final-screen",
+                       "end.png", "--scale", "3", "--fullscreen"});
+        EXPECT_EQ(o.script, "run.script");
+        ASSERT_TRUE(o.clock.has_value());
+        EXPECT_EQ(o.clock->year, 2024);
+        EXPECT_EQ(o.clock->month, 2);
+        EXPECT_EQ(o.clock->day, 29);
+        EXPECT_EQ(o.clock->hour, 23);
+        EXPECT_EQ(o.clock->minute, 59);
+        EXPECT_EQ(o.clock->second, 58);
+        EXPECT_TRUE(o.joystick);
+        EXPECT_TRUE(o.noColourAdapter);
+        EXPECT_EQ(o.audioOut, "out.wav");
+        EXPECT_EQ(o.statsFile, "s.json");
+        EXPECT_EQ(o.finalScreen, "end.png");
+        EXPECT_EQ(o.scale, 3);
+        EXPECT_TRUE(o.fullscreen);
+
+        const pc::MachineConfig config = host::machineConfig(o);
+        EXPECT_EQ(config.startTime.year, 2024);
+        EXPECT_EQ(config.startTime.second, 58);
+        EXPECT_FALSE(config.colourAdapter);
+        EXPECT_TRUE(config.gamePort);
+    }
+    const pc::MachineConfig plain = host::machineConfig(parseGood({}));
+    EXPECT_TRUE(plain.colourAdapter);
+    EXPECT_FALSE(plain.gamePort);
+    EXPECT_GE(plain.startTime.year, 2024);  // the host's own clock
+}
+
+TEST(HostOptions, BadCommandLinesAreRefusedWithAMessage) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--window"}, "unknown option --window"},
+        {{"-h"}, "unknown option -h"},
+        {{"USER.DAT"}, "no arguments"},
+        {{"--script"}, "--script needs a value"},
+        {{"--script", ""}, "--script needs a value"},
+        {{"--stats"}, "--stats needs a value"},
+        {{"--clock", "2024-02-30 10:00:00"}, "--clock"},  // no 30 February
+        {{"--clock", "2023-02-29 10:00:00"}, "--clock"},  // not a leap year
+        {{"--clock", "1979-12-31 23:59:59"}, "--clock"},  // before DOS dates
+        {{"--clock", "2024-01-01 24:00:00"}, "--clock"},
+        {{"--clock", "2024-01-01T10:00:00"}, "--clock"},
+        {{"--clock", "2024-1-1 10:00:00"}, "--clock"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "17"}, "--scale"},
+        {{"--scale", "2x"}, "--scale"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "bik1");
+        auto parsed = host::parseOptions(static_cast<int>(args.size()), args.data());
+        const auto* message = std::get_if<std::string>(&parsed);
+        ASSERT_NE(message, nullptr) << c.says;
+        EXPECT_NE(message->find(c.says), std::string::npos) << *message;
+    }
+}
+
+// ---- Scripted runs ----------------------------------------------------------------------------
+
+class TempFolder {
+public:
+    TempFolder() {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        path_ = fs::temp_directory_path() /
+                ("prism-headless-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                 std::to_string(getpid()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+struct RunOutcome {
+    int status = -1;
+    pc::RunResult result;
+    std::vector<std::string> messages;
+    pc::Micros endUs = 0;
+    std::string screen;  // the rows at the end, UTF-8
+};
+
+// Runs `program` of the test table on the headless host, in-process, as the runner does.
+RunOutcome runHeadless(const TempFolder& folder, const std::string& program, const std::string& script,
+                host::Options options = {}, testprograms::Log* log = nullptr) {
+    options.headless = true;
+    options.realTime = false;
+    options.clock = pc::CalendarTime{1986, 5, 17, 9, 30, 0};
+    if (!script.empty()) {
+        options.script = folder.file("run.script");
+        writeFile(options.script, script);
+    }
+    RunOutcome run;
+    auto host = host::makeHeadlessHost(options, [&run](const std::string& m) { run.messages.push_back(m); });
+    pc::MachineConfig config = host::machineConfig(options);
+    host->adjustConfig(config);
+    pc::Machine machine(config);
+    machine.setNoticeSink([&run](const std::string& notice) { run.messages.push_back(notice); });
+    host->attach(machine);
+    run.result = pc::runSystem(machine, testprograms::programTable(log), program);
+    run.status = host->finish(machine, run.result);
+    run.endUs = machine.now();
+    run.screen = host::screenTextUtf8(machine.display);
+    return run;
+}
+
+// Golden files live in tests/fixtures/headless/; PRISM_UPDATE_GOLDEN=1 writes them from this run.
+bool updatingGolden() {
+    const char* update = std::getenv("PRISM_UPDATE_GOLDEN");
+    return update != nullptr && std::string(update) == "1";
+}
+
+std::string goldenPath(const std::string& name) { return std::string(PRISM_FIXTURES_DIR) + "/headless/" + name; }
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+std::optional<Picture> readPng(const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
+    png.format = PNG_FORMAT_RGB;
+    Picture picture{static_cast<int>(png.width), static_cast<int>(png.height), {}};
+    picture.rgb.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return picture;
+}
+
+void expectMatchesGolden(const std::string& produced, const std::string& name) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(produced)) << produced << " was not written";
+    if (updatingGolden()) {
+        fs::copy_file(produced, goldenPath(name), fs::copy_options::overwrite_existing);
+        return;
+    }
+    ASSERT_TRUE(fs::exists(goldenPath(name))) << "no golden file: run the tests with PRISM_UPDATE_GOLDEN=1";
+    if (name.ends_with(".png")) {
+        // Compare pixels, not bytes: another libpng may compress differently.
+        const auto got = readPng(produced);
+        const auto want = readPng(goldenPath(name));
+        ASSERT_TRUE(got && want);
+        EXPECT_EQ(got->width, want->width);
+        EXPECT_EQ(got->height, want->height);
+        EXPECT_TRUE(got->rgb == want->rgb) << "the picture differs from " << goldenPath(name);
+    } else {
+        EXPECT_EQ(readFile(produced), readFile(goldenPath(name)));
+    }
+}
+
+TEST(HeadlessRun, EachModeIsShownAsTextAndAsPicture) {
+    TempFolder folder;
+    std::string script = "# every mode of the adapter, in order\n";
+    const std::pair<const char*, const char*> screens[] = {
+        {"text80", "80 COLUMNS"}, {"text40", "40 COLUMNS"}, {"mode1", "MODE 1"}, {"mode2", "MODE 2"}};
+    for (const auto& [name, title] : screens) {
+        script += "wait-text \"" + std::string(title) + "\" 5s\n";
+        script += "screenshot " + folder.file(std::string(name) + ".png") + "\n";
+        script += "dump-screen " + folder.file(std::string(name) + ".txt") + "\n";
+        script += "key Space\n";
+    }
+    // Spot checks of where things are, besides the golden files.
+    script.insert(script.find("screenshot"), "expect-text 1 1 \"80 COLUMNS\"\nexpect-text 25 1 \"ROW 25\"\n"
+                                             "expect-text 4 6 \" \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\"\n");
+    const RunOutcome run = runHeadless(folder, "MODES", script);
+    for (const auto& m : run.messages) ADD_FAILURE() << m;
+    // MODES ends after its last key: the program ends first, with a normal end.
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.result.poweredOff);
+    for (const auto& [name, title] : screens) {
+        expectMatchesGolden(folder.file(std::string(name) + ".png"), std::string(name) + ".png");
+        expectMatchesGolden(folder.file(std::string(name) + ".txt"), std::string(name) + ".txt");
+    }
+    const auto mode1 = readPng(folder.file("mode1.png"));
+    ASSERT_TRUE(mode1.has_value());
+    EXPECT_EQ(mode1->width, 320);
+    const auto mode2 = readPng(folder.file("mode2.png"));
+    ASSERT_TRUE(mode2.has_value());
+    EXPECT_EQ(mode2->width, 640);
+}
+
+TEST(HeadlessRun, TypedKeysReachTheProgramOneAtATime) {
+    TempFolder folder;
+    testprograms::Log log;
+    const RunOutcome run = runHeadless(folder, "KEYS", "wait 100ms\ntype Hi!\nkey F4\nkey Enter\nexpect-text 1 1 \"Hi!\"\nkey Escape\n", {},
+                                &log);
+    for (const auto& m : run.messages) ADD_FAILURE() << m;
+    // The program ends on Escape, before the script runs out.
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.result.poweredOff);
+    const std::vector<std::string> expected = {"H", "i", "!", std::string("\0\x3E", 2), "\r", "\x1B"};
+    EXPECT_EQ(log.keys, expected);
+    ASSERT_EQ(log.keyTimesUs.size(), expected.size());
+    for (std::size_t i = 1; i < log.keyTimesUs.size(); ++i) {
+        // 50 ms of emulated time from one key press to the next.
+        EXPECT_GE(log.keyTimesUs[i] - log.keyTimesUs[i - 1], host::kKeyPressGapUs - 1000) << i;
+        EXPECT_LE(log.keyTimesUs[i] - log.keyTimesUs[i - 1], host::kKeyPressGapUs + 1000) << i;
+    }
+}
+
+TEST(HeadlessRun, WaitTextLooksEveryTenMillisecondsOfEmulatedTime) {
+    TempFolder folder;
+    // LATE shows READY after 1234 ms: the first look after that is at 1240 ms, when the script
+    // ends and switches the machine off.
+    const RunOutcome found = runHeadless(folder, "LATE", "wait-text \"READY\" 2s\n");
+    EXPECT_EQ(found.status, 0);
+    EXPECT_TRUE(found.result.poweredOff);
+    EXPECT_GE(found.endUs, 1'234'000);
+    EXPECT_LE(found.endUs, 1'244'000);
+
+    // Not shown within its limit: status 3, exactly at the limit, and what the screen showed.
+    const RunOutcome missed = runHeadless(folder, "LATE", "wait 100ms\nwait-text \"READY\" 500ms\n");
+    EXPECT_EQ(missed.status, 3);
+    EXPECT_EQ(missed.endUs, 600'000);
+    ASSERT_EQ(missed.messages.size(), 1u);
+    EXPECT_NE(missed.messages[0].find("script line 2"), std::string::npos) << missed.messages[0];
+    EXPECT_NE(missed.messages[0].find("\"READY\" did not show within 500ms"), std::string::npos) << missed.messages[0];
+}
+
+TEST(HeadlessRun, ExitStatusesAndTheirMessages) {
+    TempFolder folder;
+    {
+        // The script ends first: the machine is switched off, status 0.
+        const RunOutcome run = runHeadless(folder, "SPIN", "wait 1s\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.result.poweredOff);
+        EXPECT_EQ(run.endUs, 1'000'000);
+    }
+    {
+        // Clock ticks: 18 ticks from power-on end at the 18th tick.
+        const RunOutcome run = runHeadless(folder, "SPIN", "wait 18t\n");
+        EXPECT_EQ(run.endUs, pc::clockTickTimeUs(18));
+    }
+    {
+        // A stop: status 1 and the notice.
+        const RunOutcome run = runHeadless(folder, "STOPPER", "wait 10s\n");
+        EXPECT_EQ(run.status, 1);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0], "STOP in line 40");
+    }
+    {
+        // A failed expect-text: status 3, the script line, the expectation and the screen.
+        const RunOutcome run = runHeadless(folder, "KEYS", "type abc\nexpect-text 1 2 \"bd\"\ntype more\n");
+        EXPECT_EQ(run.status, 3);
+        EXPECT_TRUE(run.result.poweredOff);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0], "script line 2: expected \"bd\" at row 1, column 2 but found \"bc\"; row 1 reads \"abc\"");
+    }
+    {
+        // Without a script the run lasts until the program ends.
+        const RunOutcome run = runHeadless(folder, "STOPPER", "");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST(HeadlessRun, HandOffContinuesTheScriptOnTheSameMachine) {
+    TempFolder folder;
+    const RunOutcome run = runHeadless(folder, "FIRST", "wait-text \"SECOND\" 1s\ndump-screen " + folder.file("s.txt") + "\n");
+    for (const auto& m : run.messages) ADD_FAILURE() << m;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.result.poweredOff);
+    EXPECT_EQ(run.result.lastProgram, "SECOND");
+    const std::string screen = readFile(folder.file("s.txt"));
+    EXPECT_NE(screen.find("SECOND"), std::string::npos) << screen;
+    // 25 rows, one line each.
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
+}
+
+TEST(HeadlessRun, ScriptStepsThatCannotWriteFailTheRun) {
+    TempFolder folder;
+    const RunOutcome run = runHeadless(folder, "SPIN", "wait 1s\nscreenshot /nonexistent/dir/x.png\n");
+    EXPECT_EQ(run.status, 3);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0], "script line 2: screenshot cannot write /nonexistent/dir/x.png");
+}
+
+TEST(HeadlessSetup, UnreadableOrBadScriptsAndOutputsAreSetupErrors) {
+    TempFolder folder;
+    host::Options options;
+    options.headless = true;
+    options.script = folder.file("missing.script");
+    EXPECT_THROW(host::makeHeadlessHost(options), host::SetupError);
+
+    writeFile(folder.file("bad.script"), "wait 1s\nwait soon\n");
+    options.script = folder.file("bad.script");
+    try {
+        host::makeHeadlessHost(options);
+        ADD_FAILURE() << "a bad script was accepted";
+    } catch (const host::SetupError& error) {
+        EXPECT_EQ(std::string(error.what()), folder.file("bad.script") + ":2: a duration is a whole number with ms, "
+                                                                        "s or t (clock ticks), like 250ms, 2s or 18t, not \"soon\"");
+    }
+
+    options.script.clear();
+    options.audioOut = "/nonexistent/dir/out.wav";
+    EXPECT_THROW(host::makeHeadlessHost(options), host::SetupError);
+}
+
+TEST(HeadlessRun, FinalScreenAndStatisticsAtExit) {
+    TempFolder folder;
+    host::Options options;
+    options.finalScreen = folder.file("end.txt");
+    options.statsFile = folder.file("stats.json");
+    const RunOutcome run = runHeadless(folder, "SPIN", "wait 2s\n", options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(folder.file("end.txt")), run.screen);
+    const std::string json = readFile(folder.file("stats.json"));
+    EXPECT_NE(json.find("\"emulatedSeconds\": 2.000,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"clockTicks\": 36,"), std::string::npos) << json;
+    for (const char* key : {"\"wallSeconds\"", "\"cpuSeconds\"", "\"gameTicks\"", "\"tickPeriodMs\": {\"mean\"",
+                            "\"framesPresented\": 0", "\"presentIntervalMs\": {\"mean\"", "\"audioUnderruns\": 0",
+                            "\"audioLatencyMs\": 0.000"})
+        EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+    EXPECT_EQ(json.find("\"gameTicks\": 0,"), std::string::npos) << "SPIN marks its ticks: " << json;
+
+    // The final screen as a picture; a file that cannot be written turns success into status 2.
+    options.finalScreen = folder.file("end.png");
+    options.statsFile = "/nonexistent/dir/stats.json";
+    const RunOutcome png = runHeadless(folder, "SPIN", "wait 100ms\n", options);
+    EXPECT_TRUE(readPng(folder.file("end.png")).has_value());
+    EXPECT_EQ(png.status, 2);
+    ASSERT_EQ(png.messages.size(), 1u);
+    EXPECT_EQ(png.messages[0], "cannot write the statistics to /nonexistent/dir/stats.json");
+}
+
+TEST(HeadlessRun, AudioOutRendersTheSpeakerInEmulatedTime) {
+    TempFolder folder;
+    host::Options options;
+    options.audioOut = folder.file("out.wav");
+    const RunOutcome run = runHeadless(folder, "BEEPER", "wait 1s\n", options);
+    EXPECT_EQ(run.status, 0);
+    const std::string wav = readFile(folder.file("out.wav"));
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    // One emulated second at 48 kHz, 16-bit mono, however fast the run went.
+    EXPECT_NEAR(static_cast<double>(wav.size() - 44), 96000.0, 2 * 48.0);
+    // The beep is heard: some sample is far from silence.
+    bool loud = false;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[i]) | static_cast<std::uint8_t>(wav[i + 1]) << 8);
+        if (sample > 4000 || sample < -4000) loud = true;
+    }
+    EXPECT_TRUE(loud);
+}
+
+}  // namespace

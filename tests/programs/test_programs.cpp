@@ -1,0 +1,156 @@
+#include "programs/test_programs.h"
+
+#include <memory>
+
+namespace testprograms {
+
+namespace {
+
+// A program given as a plain function of the machine.
+class FunctionProgram final : public pc::Program {
+public:
+    FunctionProgram(pc::Machine& machine, std::function<void(pc::Machine&)> body)
+        : machine_(machine), body_(std::move(body)) {}
+    void run() override { body_(machine_); }
+
+private:
+    pc::Machine& machine_;
+    std::function<void(pc::Machine&)> body_;
+};
+
+pc::ProgramFactory factory(std::function<void(pc::Machine&)> body) {
+    return [body](pc::Machine& m) { return std::make_unique<FunctionProgram>(m, body); };
+}
+
+void waitForKey(pc::Machine& m) {
+    while (m.input.readKeyNoWait().empty()) {
+    }
+}
+
+[[noreturn]] void spin(pc::Machine& m) {
+    for (int pass = 0;; ++pass) {
+        m.busyPass();
+        if (pass % 50 == 0) m.markProgramTick();
+    }
+}
+
+// Each screen prints its title last, so a script that waits for the title sees it complete.
+void text80(pc::Machine& m) {
+    pc::Display& d = m.display;
+    d.setScreenMode(0);
+    d.setTextWidth(80);
+    d.setColour(15, 1);
+    d.clearScreen();
+    d.moveCursor(2, 1);
+    // Every foreground on black, then every background behind yellow.
+    for (int colour = 0; colour < 16; ++colour) {
+        d.setColour(colour, 0);
+        d.print("#");
+    }
+    d.setColour(14, 0);
+    d.newLine();
+    for (int colour = 0; colour < 8; ++colour) {
+        d.setColour(14, colour);
+        d.print("B");
+    }
+    d.setColour(15, 0);
+    d.newLine();
+    // Blinking (foreground 16-31) and the double-line box characters.
+    d.setColour(28, 0);
+    d.print("BLINK");
+    d.setColour(7, 0);
+    d.print(" \xC9\xCD\xBB\xBA\xC8\xBC");
+    d.moveCursor(25, 1);
+    d.print("ROW 25");
+    d.setColour(15, 1);
+    d.moveCursor(1, 1);
+    d.print("80 COLUMNS");
+}
+
+void text40(pc::Machine& m) {
+    pc::Display& d = m.display;
+    d.setTextWidth(40);
+    d.setColour(10, 4);
+    d.clearScreen();
+    d.setColour(0, 7);
+    d.moveCursor(12, 15);
+    d.print("GREY CELL");
+    d.setColour(10, 4);
+    d.moveCursor(1, 1);
+    d.print("40 COLUMNS");
+}
+
+void mode1(pc::Machine& m) {
+    pc::Display& d = m.display;
+    pc::Graphics& g = m.graphics;
+    d.setScreenMode(1);
+    d.setColour(1, 0);  // blue background, palette 0 (green, red, brown)
+    for (int colour = 1; colour <= 3; ++colour) g.fillBox(40 * colour, 40, 40 * colour + 30, 90, colour);
+    g.drawLine(0, 199, 319, 100, 3);
+    // Palette 1 with high intensity (light cyan, light magenta, white) over grey: the pixels
+    // already drawn change colour at once.
+    d.setColour(8, 1);
+    d.moveCursor(2, 2);
+    d.print("MODE 1");
+}
+
+void mode2(pc::Machine& m) {
+    pc::Display& d = m.display;
+    d.setScreenMode(2);
+    m.graphics.drawLine(0, 0, 639, 199, 1);
+    m.graphics.fillBox(600, 10, 630, 30, 1);
+    d.moveCursor(3, 5);
+    d.print("MODE 2");
+}
+
+}  // namespace
+
+pc::ProgramTable programTable(Log* log) {
+    pc::ProgramTable table;
+    table.add("MODES", factory([](pc::Machine& m) {
+                  for (auto* screen : {&text80, &text40, &mode1, &mode2}) {
+                      screen(m);
+                      waitForKey(m);
+                  }
+              }));
+    table.add("KEYS", factory([log](pc::Machine& m) {
+                  m.display.clearScreen();
+                  for (;;) {
+                      const std::string key = m.input.readKeyNoWait();
+                      if (key.empty()) continue;
+                      if (log != nullptr) {
+                          log->keys.push_back(key);
+                          log->keyTimesUs.push_back(m.now());
+                      }
+                      if (key == "\x1B") return;
+                      if (key.size() == 1 && key[0] >= ' ') m.display.print(key);
+                  }
+              }));
+    table.add("SPIN", factory([](pc::Machine& m) { spin(m); }));
+    table.add("STOPPER", factory([](pc::Machine& m) {
+                  m.display.printLine("STOPPING");
+                  m.setLine(40);
+                  m.stopProgram();
+              }));
+    table.add("LATE", factory([](pc::Machine& m) {
+                  m.display.clearScreen();
+                  while (m.now() < 1'234'000) m.busyPass();
+                  m.display.print("READY");
+                  spin(m);
+              }));
+    table.add("FIRST", factory([](pc::Machine& m) {
+                  m.display.printLine("FIRST");
+                  m.handOff("SECOND");
+              }));
+    table.add("SECOND", factory([](pc::Machine& m) {
+                  m.display.printLine("SECOND");
+                  waitForKey(m);
+              }));
+    table.add("BEEPER", factory([](pc::Machine& m) {
+                  m.sound.beep();
+                  spin(m);
+              }));
+    return table;
+}
+
+}  // namespace testprograms
