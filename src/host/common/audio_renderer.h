@@ -5,37 +5,33 @@
 // keeps the signal centred. Rendering is driven by emulated time: render(t) produces every
 // sample up to emulated time t, so the window host (in real time) and the WAV capture (in
 // virtual time) produce the same sound.
+//
+// The output lags the speaker by half the step's length (kLatencySamples, about 0.33 ms at
+// 48 kHz). Tones above kMaxAudibleHz are rendered as silence.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "host/common/wav_writer.h"
 #include "services/speaker.h"
 
 namespace host {
 
 class SpeakerRenderer final : public pc::SpeakerSink {
 public:
+    static constexpr int kLatencySamples = 16;
+    static constexpr double kMaxAudibleHz = 20000;
+
+    // Throws std::invalid_argument for a rate that is not positive.
     explicit SpeakerRenderer(int sampleRateHz = 48000);
     ~SpeakerRenderer() override;
     void speakerChanged(pc::Micros at, pc::SpeakerOutput output) override;
-    // Appends the samples from the last rendered time up to emulated time `until`.
+    // Appends the samples from the last rendered time up to emulated time `until` (every sample
+    // whose time is before `until`). However the calls are spaced, the samples are the same.
     void render(pc::Micros until, std::vector<std::int16_t>& out);
     int sampleRateHz() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-// Collects everything the speaker plays into a 16-bit mono WAV file.
-class WavWriter {
-public:
-    WavWriter(std::string path, int sampleRateHz);
-    ~WavWriter();  // finishes the file
-    void append(const std::vector<std::int16_t>& samples);
-    bool ok() const;
 
 private:
     struct Impl;
