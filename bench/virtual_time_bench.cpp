@@ -1,0 +1,48 @@
+// How much faster than real time a headless run goes: a program that does nothing but
+// busy-wait (the game's DelayLoop, the intro's pauses) for ten emulated seconds, on the headless
+// host in virtual time. The "emulated_s" rate is emulated seconds per wall second.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "host/common/host.h"
+#include "services/machine.h"
+#include "services/runner.h"
+
+namespace {
+
+constexpr pc::Micros kRunUs = 10'000'000;
+
+class BusyWait final : public pc::Program {
+public:
+    explicit BusyWait(pc::Machine& machine) : machine_(machine) {}
+    void run() override {
+        while (machine_.now() < kRunUs) machine_.busyWait(100);
+    }
+
+private:
+    pc::Machine& machine_;
+};
+
+void BM_HeadlessBusyWait(benchmark::State& state) {
+    pc::ProgramTable programs;
+    programs.add("BUSY", [](pc::Machine& m) { return std::make_unique<BusyWait>(m); });
+    host::Options options;
+    options.headless = true;
+    options.realTime = false;
+    options.clock = pc::CalendarTime{};
+    double emulatedSeconds = 0;
+    for (auto _ : state) {
+        auto host = host::makeHeadlessHost(options, {});
+        pc::Machine machine(host::machineConfig(options));
+        host->attach(machine);
+        const pc::RunResult result = pc::runSystem(machine, programs, "BUSY");
+        benchmark::DoNotOptimize(host->finish(machine, result));
+        emulatedSeconds += static_cast<double>(machine.now()) / 1e6;
+    }
+    state.counters["emulated_s"] = benchmark::Counter(emulatedSeconds, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_HeadlessBusyWait)->Unit(benchmark::kMillisecond);
+
+}  // namespace
