@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,8 +111,12 @@ public:
     // The graphics cursor (Graphics moves it).
     int graphicsX = 160;
     int graphicsY = 100;
-    // Saved colour arguments of the last setColour, per argument.
-    std::array<int, 3> savedColourArgs{};
+    // The path language's colour (Graphics). Like the graphics cursor it is reset by a mode
+    // change and by clearing the screen.
+    int pathColour = 3;
+    // Saved colour arguments of the last setColour, per argument (light grey on black as DOS
+    // leaves the screen; a mode change sets them to the colours it leaves in force).
+    std::array<int, 3> savedColourArgs{7, 0, 0};
 
     // ---- Adapter level (low-level routines, graphics services, hosts) --------------------------
     VideoMemory& memory() { return memory_; }
@@ -134,9 +139,22 @@ public:
 
 private:
     void writeCharacter(std::uint8_t code);
+    // Writes a whole text at the cursor, character by character.
+    void writeText(std::string_view text);
     void lineBreak();
     void scrollUp();
+    // Sets a new adapter mode: clears the screen and resets the mode-dependent state.
     void resetForModeChange();
+    void fillScreen();
+    void homeCursors();
+    void drawGlyph(int row, int column, std::uint8_t code);
+    int textPageBytes() const { return columns_ == 40 ? 2048 : 4096; }
+    int cellOffset(int page, int row, int column) const {
+        return page * textPageBytes() + ((row - 1) * columns_ + (column - 1)) * 2;
+    }
+    int lastTextRow() const { return keyLine_ ? 24 : 25; }
+    // Charge for `count` characters written in the current mode.
+    void chargeCharacters(std::size_t count);
 
     Machine& machine_;
     VideoMemory memory_;
@@ -150,7 +168,7 @@ private:
     std::uint8_t textAttribute_ = 7;
     std::uint8_t clearAttribute_ = 7;
     std::uint8_t colourSelect_ = 0;
-    bool keyLine_ = true;
+    bool keyLine_ = false;  // DOS leaves the key line off
 };
 
 }  // namespace pc

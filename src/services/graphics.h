@@ -75,8 +75,21 @@ public:
     int width() const;  // 320 or 640 in graphics modes
 
 private:
+    // The checks every program-facing drawing call starts with: a graphics mode, and a colour
+    // argument 0-3 (the pixel value it gives in the current mode).
+    void requireGraphicsMode();
+    int pixelValue(Opt colour, int defaultColour);
+    int pixelOfColour(int colour) const;
+    int bitsPerPixel() const;
+    bool onScreen(int x, int y) const;
+    // Draws a clamped line and returns the number of pixels plotted.
+    int lineClamped(int x1, int y1, int x2, int y2, int value);
+    // Reads one number of a path string at `pos`: digits or "=" and a variable reference.
+    int pathNumber(std::string_view commands, std::size_t& pos,
+                   std::initializer_list<const std::int16_t*> variables);
+    void chargeDrawing(Micros perUnit, std::int64_t units);
+
     Machine& machine_;
-    int pathColour_ = 3;
 };
 
 }  // namespace pc
