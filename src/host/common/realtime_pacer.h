@@ -3,9 +3,12 @@
 // A TimeSource that fires every few milliseconds of emulated time. When emulated time has run
 // ahead of the wall clock it sleeps until the wall clock catches up, calling the host's pump
 // (input events, frame presentation, audio) while it waits, so an idle program costs no CPU.
+// When emulated time falls far behind (the process was stopped, the machine was busy), the
+// pacer re-anchors instead of racing to catch up.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "services/machine.h"
@@ -14,19 +17,32 @@ namespace host {
 
 class RealTimePacer final : public pc::TimeSource {
 public:
+    using WallClock = std::function<std::chrono::steady_clock::time_point()>;
     // `pump` handles host events and may throw pc::PowerOff; it receives how long the pacer may
-    // wait for events before the next step is due (zero: just poll).
+    // wait for events before the next step is due (zero: just poll). It may return earlier.
     using Pump = std::function<void(std::chrono::microseconds maxWait)>;
-    RealTimePacer(pc::Machine& machine, Pump pump, pc::Micros stepUs = 2000);
+
+    // Falling behind the wall clock by more than this is a stall: the pacer re-anchors.
+    static constexpr pc::Micros kStallUs = 100000;
+
+    RealTimePacer(pc::Machine& machine, Pump pump, pc::Micros stepUs = 2000,
+                  WallClock wallClock = &std::chrono::steady_clock::now);
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override;
 
+    // How often the pacer gave up catching up after a stall.
+    std::int64_t stalls() const { return stalls_; }
+
 private:
-    pc::Machine& machine_;
-    Pump pump_;
     pc::Micros stepUs_;
     pc::Micros next_;
-    std::chrono::steady_clock::time_point start_;
+    Pump pump_;
+    WallClock wallClock_;
+    bool anchored_ = false;
+    // Emulated time anchorEmulatedUs_ corresponds to wall time anchorWall_.
+    pc::Micros anchorEmulatedUs_ = 0;
+    std::chrono::steady_clock::time_point anchorWall_;
+    std::int64_t stalls_ = 0;
 };
 
 }  // namespace host

@@ -1,0 +1,223 @@
+// The window host: a RealTimePacer whose pump handles SDL's events, feeds the sound card,
+// passes the game controllers to the game port and presents frames.
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "host/common/realtime_pacer.h"
+#include "host/common/run_report.h"
+#include "host/sdl/audio_output.h"
+#include "host/sdl/game_controllers.h"
+#include "host/sdl/keyboard.h"
+#include "host/sdl/window.h"
+
+namespace host {
+
+namespace {
+
+// F11 and Alt+Enter toggle full screen, F12 saves a screenshot; the programs never see them.
+enum class HostKey { None, Fullscreen, Screenshot };
+
+HostKey hostKey(const SDL_Keysym& key) {
+    if (key.scancode == SDL_SCANCODE_F11) return HostKey::Fullscreen;
+    if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) && (key.mod & KMOD_ALT) != 0) {
+        return HostKey::Fullscreen;
+    }
+    if (key.scancode == SDL_SCANCODE_F12) return HostKey::Screenshot;
+    return HostKey::None;
+}
+
+class SdlHost final : public Host {
+public:
+    explicit SdlHost(const Options& options)
+        : options_(options), messages_(stderrSink()), keys_([this](std::uint8_t scan, std::uint8_t character) {
+              if (machine_ != nullptr) machine_->input.hostKeyPress(scan, character);
+          }) {
+        // The window opens at once, so that a machine without a display fails before anything runs.
+        if (SDL_Init(0) != 0) throw SetupError(std::string("cannot start SDL: ") + SDL_GetError());
+        try {
+            window_.emplace(options);
+        } catch (const std::runtime_error& error) {
+            SDL_Quit();
+            throw SetupError(std::string(error.what()) + " (--headless runs without a window)");
+        }
+        controllers_.emplace();
+    }
+
+    ~SdlHost() override {
+        detach();
+        audio_.reset();
+        controllers_.reset();
+        window_.reset();
+        SDL_Quit();
+    }
+
+    void adjustConfig(pc::MachineConfig& config) override {
+        if (options_.joystick || controllers_->connected() > 0) config.gamePort = true;
+    }
+
+    void attach(pc::Machine& machine) override {
+        machine_ = &machine;
+        clock_.emplace();
+        audio_ = std::make_unique<AudioOutput>(machine);
+        pacer_ = std::make_unique<RealTimePacer>(machine, [this](std::chrono::microseconds maxWait) { pump(maxWait); });
+        machine.addTimeSource(pacer_.get());
+        machine.setTickListener([this] { wallTicks_.mark(); });
+        machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
+        SDL_StartTextInput();
+    }
+
+    int finish(pc::Machine& machine, const pc::RunResult& result) override {
+        RunStats stats;
+        if (clock_) {
+            stats.wallSeconds = clock_->wallSeconds();
+            stats.cpuSeconds = clock_->cpuSeconds();
+        }
+        const PresentStats shown = window_->presentStats();
+        stats.framesPresented = shown.framesPresented;
+        stats.presentIntervalMeanMs = shown.intervalMeanMs;
+        stats.presentIntervalStdevMs = shown.intervalStdevMs;
+        stats.presentIntervalMaxMs = shown.intervalMaxMs;
+        if (audio_) {
+            audio_->close();
+            stats.audioUnderruns = audio_->underruns();
+            stats.audioLatencyMs = audio_->latencyMs();
+        }
+        stats.wallTickStats = wallTicks_.stats();
+        detach();
+        const int status = finishRun(machine, result, options_, stats, messages_);
+        // A stop or an error leaves its notice on the screen: keep it there until the player has
+        // read it. A normal end, or the window closed, ends at once.
+        if (result.exitStatus == kExitStopped && !result.poweredOff) holdLastScreen(machine);
+        return status;
+    }
+
+private:
+    // The machine may outlive the host: take the host's parts off it.
+    void detach() {
+        if (machine_ == nullptr) return;
+        if (pacer_) machine_->removeTimeSource(pacer_.get());
+        machine_->setTickListener({});
+        if (audio_) audio_->close();
+        machine_ = nullptr;
+    }
+
+    // Between two steps of the pacer: everything the host does while the program runs.
+    void pump(std::chrono::microseconds maxWait) {
+        audio_->feed();
+        SDL_Event event;
+        // SDL waits in whole milliseconds; rounding up lets the pacer find the step due.
+        const int waitMs = static_cast<int>((maxWait.count() + 999) / 1000);
+        bool got = waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) != 0 : SDL_PollEvent(&event) != 0;
+        while (got) {
+            handle(event);
+            got = SDL_PollEvent(&event) != 0;
+        }
+        keys_.flush();
+        controllers_->update(machine_->input);
+        window_->update(machine_->display.frame());
+    }
+
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                // Closing the window switches the PC off.
+                throw pc::PowerOff{kExitNormal};
+            case SDL_KEYDOWN:
+                if (!handleHostKey(event.key, machine_->display.frame())) {
+                    const Uint16 mod = event.key.keysym.mod;
+                    keys_.keyDown(event.key.keysym.scancode, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0);
+                }
+                break;
+            case SDL_TEXTINPUT:
+                keys_.text(event.text.text);
+                break;
+            case SDL_WINDOWEVENT:
+                window_->invalidate();
+                break;
+            case SDL_JOYDEVICEADDED:
+            case SDL_CONTROLLERDEVICEADDED:
+                controllers_->deviceAdded(event.jdevice.which);
+                break;
+            case SDL_JOYDEVICEREMOVED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+                controllers_->deviceRemoved(event.jdevice.which);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Whether the key belongs to the host (and was handled).
+    bool handleHostKey(const SDL_KeyboardEvent& key, const pc::Frame& frame) {
+        switch (hostKey(key.keysym)) {
+            case HostKey::Fullscreen:
+                if (key.repeat == 0) window_->toggleFullscreen();
+                return true;
+            case HostKey::Screenshot:
+                if (key.repeat == 0) {
+                    const std::string name = window_->saveScreenshot(frame);
+                    messages_(name.empty() ? std::string("cannot save a screenshot in this folder")
+                                           : "screenshot saved as " + name);
+                }
+                return true;
+            case HostKey::None:
+                return false;
+        }
+        return false;
+    }
+
+    // Shows the last screen until a key is pressed (a fresh press of a key the PC has) or the
+    // window is closed.
+    void holdLastScreen(const pc::Machine& machine) {
+        const pc::Frame frame = machine.display.frame();
+        window_->setTitle("Prism Racer - press a key to close");
+        window_->update(frame, /*force=*/true);
+        // Keys typed before the program ended do not count.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+        for (;;) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 100) == 0) {
+                window_->update(frame);
+                continue;
+            }
+            switch (event.type) {
+                case SDL_QUIT:
+                    return;
+                case SDL_KEYDOWN:
+                    if (handleHostKey(event.key, frame)) break;
+                    if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) return;
+                    break;
+                case SDL_WINDOWEVENT:
+                    window_->invalidate();
+                    window_->update(frame);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    Options options_;
+    MessageSink messages_;
+    KeyTranslator keys_;
+    std::optional<Window> window_;
+    std::optional<GameControllers> controllers_;
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<RealTimePacer> pacer_;
+    std::optional<RunClock> clock_;
+    WallTickMeter wallTicks_;
+    pc::Machine* machine_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> makeSdlHost(const Options& options) { return std::make_unique<SdlHost>(options); }
+
+}  // namespace host

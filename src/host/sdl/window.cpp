@@ -1,0 +1,238 @@
+#include "host/sdl/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "host/common/frame_decoder.h"
+#include "host/common/png_writer.h"
+
+namespace host {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+constexpr int kBaseWidth = 320, kBaseHeight = 240;  // a 320-wide frame on a 4:3 monitor
+constexpr int kMaxScreenshots = 9999;
+
+// Everything that changes the picture except the blink phase, which only matters while
+// blinking characters are on screen.
+struct FrameKey {
+    std::uint64_t memoryVersion = 0;
+    int mode = -1, textColumns = 0, visualPage = 0;
+    std::uint8_t colourSelect = 0;
+    bool blinkEnabled = false, colourBurst = false;
+    int cursorRow = 0, cursorColumn = 0;
+    bool operator==(const FrameKey&) const = default;
+};
+
+FrameKey keyOf(const pc::Frame& f) {
+    FrameKey k;
+    k.memoryVersion = f.memory != nullptr ? f.memory->version() : 0;
+    k.mode = f.mode;
+    k.textColumns = f.textColumns;
+    k.visualPage = f.visualPage;
+    k.colourSelect = f.colourSelect;
+    k.blinkEnabled = f.blinkEnabled;
+    k.colourBurst = f.colourBurst;
+    if (f.mode == 0) {
+        k.cursorRow = f.cursorRow;
+        k.cursorColumn = f.cursorColumn;
+    }
+    return k;
+}
+
+// Whether the text page shown holds a character with the blink bit set.
+bool blinkingCharactersShown(const pc::Frame& f) {
+    if (f.mode != 0 || !f.blinkEnabled || f.memory == nullptr) return false;
+    const int pageBytes = f.textColumns * 25 * 2;
+    const int pageStride = f.textColumns == 40 ? 0x800 : 0x1000;
+    const int start = f.visualPage * pageStride;
+    if (start < 0 || start + pageBytes > pc::kVideoMemoryBytes) return false;
+    for (int i = start + 1; i < start + pageBytes; i += 2) {
+        if (f.memory->get(i) & 0x80) return true;
+    }
+    return false;
+}
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + SDL_GetError()); }
+
+}  // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::map<std::pair<int, int>, SDL_Texture*> textures;  // one streaming texture per frame size
+    RgbImage image;
+    int logicalWidth = 0;
+    bool dirty = true;  // redraw even if the frame did not change
+    bool everPresented = false;
+    FrameKey shown;
+    bool shownBlinkVisible = true;
+    WallClock::duration refreshInterval = std::chrono::microseconds(16667);
+    WallClock::time_point lastPresent;
+    // Present interval figures.
+    long long presented = 0;
+    double sumMs = 0, sumSquaresMs = 0, maxMs = 0;
+    int screenshotNumber = 0;
+
+    ~Impl() {
+        for (auto& [size, texture] : textures) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+    }
+
+    void readRefreshRate() {
+        SDL_DisplayMode mode;
+        const int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
+        refreshInterval = std::chrono::microseconds(1000000 / (hz > 0 ? hz : 60));
+    }
+
+    // Integer scaling keeps every pixel the same size, but only where it does not waste much of
+    // the window (an 80-column screen in a window three times 320x240 would shrink to 1x).
+    void updateScaling() {
+        if (logicalWidth == 0) return;
+        const int logicalHeight = logicalWidth * 3 / 4;
+        SDL_RenderSetLogicalSize(renderer, logicalWidth, logicalHeight);
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer, &outW, &outH);
+        const double fit = std::min(static_cast<double>(outW) / logicalWidth, static_cast<double>(outH) / logicalHeight);
+        const double whole = std::floor(fit);
+        SDL_RenderSetIntegerScale(renderer, whole >= 1 && whole >= 0.8 * fit ? SDL_TRUE : SDL_FALSE);
+    }
+
+    SDL_Texture* textureFor(int width, int height) {
+        auto& texture = textures[{width, height}];
+        if (texture == nullptr) {
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (texture == nullptr) fail("Cannot create a texture");
+        }
+        return texture;
+    }
+
+    void present(const pc::Frame& frame, WallClock::time_point now) {
+        decodeFrame(frame, image);
+        if (image.width <= 0 || image.height <= 0) return;
+        if (image.width != logicalWidth) {
+            logicalWidth = image.width;
+            updateScaling();
+        }
+        SDL_Texture* texture = textureFor(image.width, image.height);
+        SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        if (everPresented) {
+            const double ms = std::chrono::duration<double, std::milli>(now - lastPresent).count();
+            sumMs += ms;
+            sumSquaresMs += ms * ms;
+            maxMs = std::max(maxMs, ms);
+        }
+        ++presented;
+        everPresented = true;
+        lastPresent = now;
+        dirty = false;
+    }
+};
+
+Window::Window(const Options& options) : impl_(std::make_unique<Impl>()) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("Cannot open a window");
+
+    int scale = options.scale;
+    if (scale <= 0) {
+        // The largest whole multiple of 320x240 that fits the desktop.
+        SDL_Rect usable{0, 0, 640, 480};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+        scale = std::max(1, std::min(usable.w / kBaseWidth, usable.h / kBaseHeight));
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl_->window = SDL_CreateWindow("Prism Racer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     kBaseWidth * scale, kBaseHeight * scale, flags);
+    if (impl_->window == nullptr) fail("Cannot open a window");
+    SDL_SetWindowMinimumSize(impl_->window, kBaseWidth, kBaseHeight);
+    // No SDL_RENDERER_PRESENTVSYNC: presenting must never hold up the program.
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
+    if (impl_->renderer == nullptr) fail("Cannot draw in the window");
+    impl_->readRefreshRate();
+    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(impl_->renderer);
+    SDL_RenderPresent(impl_->renderer);
+}
+
+Window::~Window() = default;
+
+void Window::update(const pc::Frame& frame, bool force) {
+    Impl& w = *impl_;
+    const auto now = WallClock::now();
+    if (!force && w.everPresented && now - w.lastPresent < w.refreshInterval) return;
+    const FrameKey key = keyOf(frame);
+    bool changed = force || w.dirty || !w.everPresented || !(key == w.shown);
+    if (!changed && frame.blinkVisible != w.shownBlinkVisible) {
+        // Only blinking characters make the blink phase visible.
+        changed = blinkingCharactersShown(frame);
+        if (!changed) w.shownBlinkVisible = frame.blinkVisible;
+    }
+    if (!changed) return;
+    w.present(frame, now);
+    w.shown = key;
+    w.shownBlinkVisible = frame.blinkVisible;
+}
+
+void Window::invalidate() {
+    impl_->readRefreshRate();
+    impl_->updateScaling();
+    impl_->dirty = true;
+}
+
+void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
+
+void Window::toggleFullscreen() {
+    const bool on = !fullscreen();
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    invalidate();
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+std::string Window::saveScreenshot(const pc::Frame& frame) {
+    RgbImage image;
+    decodeFrame(frame, image);
+    // A new name each time: never overwrite an earlier screenshot or another file.
+    while (impl_->screenshotNumber < kMaxScreenshots) {
+        char name[32];
+        std::snprintf(name, sizeof name, "prism-%04d.png", ++impl_->screenshotNumber);
+        std::error_code ec;
+        if (std::filesystem::exists(name, ec) || ec) continue;
+        return writePng(name, image) ? std::string(name) : std::string();
+    }
+    return {};
+}
+
+PresentStats Window::presentStats() const {
+    const Impl& w = *impl_;
+    PresentStats s;
+    s.framesPresented = w.presented;
+    const long long intervals = w.presented - 1;
+    if (intervals > 0) {
+        const double n = static_cast<double>(intervals);
+        s.intervalMeanMs = w.sumMs / n;
+        s.intervalStdevMs = std::sqrt(std::max(0.0, w.sumSquaresMs / n - s.intervalMeanMs * s.intervalMeanMs));
+        s.intervalMaxMs = w.maxMs;
+    }
+    return s;
+}
+
+}  // namespace host

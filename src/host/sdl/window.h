@@ -1,0 +1,51 @@
+// Window: the monitor. Shows the adapter's frames in an SDL window with the 4:3 aspect of a PC
+// monitor, sharp pixels, integer scaling where it fits, full screen on request, screenshots.
+//
+// A frame is decoded and presented only when something visible changed (video memory, mode,
+// colour select, the blink phase while blinking characters are on screen), at most at the
+// display's refresh rate, and never waits for the vertical retrace: the program thread must not
+// block on presentation.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "host/common/host.h"
+#include "services/display.h"
+
+namespace host {
+
+struct PresentStats {
+    long long framesPresented = 0;
+    double intervalMeanMs = 0, intervalStdevMs = 0, intervalMaxMs = 0;
+};
+
+class Window {
+public:
+    // Opens the window ("Prism Racer"). Throws std::runtime_error when no window can be opened.
+    explicit Window(const Options& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Presents `frame` when it differs from the one shown and the display is ready for the
+    // next refresh; `force` presents it now whatever changed (the final screen).
+    void update(const pc::Frame& frame, bool force = false);
+    // The window was resized or uncovered: redraw and rescale at the next update.
+    void invalidate();
+    void setTitle(const std::string& title);
+    void toggleFullscreen();
+    bool fullscreen() const;
+    // Saves `frame` at its own size as the next free prism-NNNN.png in the current folder.
+    // Returns the file name, or an empty string when it could not be written.
+    std::string saveScreenshot(const pc::Frame& frame);
+
+    PresentStats presentStats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host
