@@ -1,14 +1,28 @@
 // Files: DOS files in the current folder, item by item or record by record.
 //
-// Names are plain DOS names (up to 8 characters, optionally a dot and up to 3), matched without
-// regard to case; a created file gets its name in upper case. Any other name (a directory part,
-// "..", a slash, too long) is error 64 "Bad file name", so no file outside the folder can ever
-// be touched. Host failures map to the DOS error numbers (disk full 61, write-protected 70,
-// device I/O 57).
+// Names are plain DOS names: 1-8 characters, optionally a dot and 1-3 characters, made of the
+// characters DOS takes in names (letters, digits, ! # $ % & ' ( ) - @ ^ _ ` { } ~ and codes
+// 128-255). Anything else (a directory part, "..", a slash, a blank, a control character, too
+// long, empty) is error 64 "Bad file name", so no file outside the folder can ever be touched.
+// The DOS device names (CON, PRN, AUX, NUL, CLOCK$, COM1-COM4, LPT1-LPT3, with any extension)
+// are refused the same way: on a PC they reach a device, and this machine has none behind them.
+//
+// Names are matched without regard to case: the folder is scanned for a regular file whose name
+// equals the asked one ignoring case. A file the programs create gets its name in upper case.
+//
+// Everything is written through at once (no buffering that a hand-off could lose). Host
+// failures map to the DOS error numbers: disk full (ENOSPC, EDQUOT, EFBIG) 61, write-protected
+// (EROFS, or EACCES/EPERM when writing) 70, any other failure 57. A failed operation leaves
+// the files as they were before it: a failed open leaves the number free, a failed write cuts
+// the file back to its old length.
+//
+// Every program-facing call starts with the poll point and charges `fileOperation`; setField
+// and defineFields only work on the record buffer in memory and charge the poll point alone.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -16,11 +30,21 @@
 #include <variant>
 #include <vector>
 
+#include "services/records.h"
+
 namespace pc {
 
 class Machine;
 
 enum class FileMode { Input, Output, Random };
+
+// File numbers the programs may use.
+constexpr int kFirstFileNumber = 1;
+constexpr int kLastFileNumber = 127;
+// Record numbers are the programs' 16-bit integers: 1..32767.
+constexpr int kMaxRecordNumber = 32767;
+// Strings hold at most 255 characters; a longer item read from a file keeps its first 255.
+constexpr std::size_t kMaxStringLength = 255;
 
 // One item of a line written by writeItems: a string (quoted), an integer or a real.
 struct FileItem {
@@ -44,28 +68,65 @@ class Files {
 public:
     explicit Files(Machine& machine);
     ~Files();
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
 
     // The folder that stands for the current directory (default ".").
     void setFolder(std::filesystem::path folder);
     const std::filesystem::path& folder() const;
 
+    // Input needs an existing file (53); output replaces any file of that name by an empty
+    // one; random opens the file or creates an empty one, with a record buffer of
+    // `recordLength` bytes (1..32767, else 5), all zero at first. Number outside 1..127: 52;
+    // number in use: 55; bad name: 64.
     void open(std::string_view name, int number, FileMode mode, int recordLength = 128);
+    // The same open, reporting its failure as the error number instead of raising it (0: the
+    // file is open). For the programs' "try to open" tests, where a failure only means absent.
+    int tryOpen(std::string_view name, int number, FileMode mode, int recordLength = 128);
+    // Closing an output file first writes the end byte 0x1A. Closing a number that is not open
+    // is no error. The number is free afterwards even when writing the end byte failed (that
+    // failure is still raised, after every file has been closed).
     void close(int number);
     void closeAll();
 
+    // One line: strings in double quotes, integers exactly, reals in the number form of
+    // realText, items separated by ",", then CR LF. Not open: 52; not an output file: 54.
     void writeItems(int number, std::initializer_list<FileItem> items);
-    int readInteger(int number);      // 16-bit, rounded
+    void writeItems(int number, const std::vector<FileItem>& items);
+
+    // Reading one item: blanks skipped (nothing left, 62); a string that starts with a double
+    // quote runs to the next double quote, then blanks and one "," or line end are skipped;
+    // any other item runs to the next "," or line end (a number ends at a blank too) and that
+    // terminator is consumed. A line end is CR, CR LF or a lone LF. An empty number item is 0.
+    // The data ends at the physical end or at the first byte 0x1A. Not open: 52; not an input
+    // file: 54; an integer item outside -32768..32767 (after rounding) or a real beyond the
+    // single-precision range: 6.
+    int readInteger(int number);
     float readReal(int number);
     std::string readString(int number);
+    // Input: no byte left before the physical end or a 0x1A. Random: the last readRecord ran
+    // past the end of the file. Output: 54.
     bool atEndOfFile(int number);
 
+    // Maps consecutive fields of the given widths onto the record buffer from byte 0. A file may
+    // have several field lists (several views of one buffer). Not open: 52; not random: 54;
+    // widths negative or together longer than the record: 5.
     std::vector<FieldRef> defineFields(int number, std::initializer_list<int> widths);
+    // The bytes of a field (no poll: reading a variable). A field whose file is no longer open
+    // is error 52; one that no longer fits its file's record is error 5.
     std::string field(const FieldRef& field) const;
+    // Stores the text left-justified: cut at the field width or padded with blanks.
     void setField(const FieldRef& field, std::string_view text);
+    // Record r (1-based) at byte (r - 1) * record length. A record at or beyond the end reads
+    // as zero bytes (the part that lies beyond, for a last partial record); writing beyond the
+    // end extends the file. Record 0 or above 32767: 63; negative: 5; not random: 54.
     void readRecord(int number, int record);
     void writeRecord(int number, int record);
 
+    // 53 when missing; 64 for a bad name.
     void deleteFile(std::string_view name);
+    // 53 when the old name is missing, 58 when the new one exists (in any case of letters); the
+    // file takes the new name in upper case.
     void renameFile(std::string_view oldName, std::string_view newName);
 
     // Whether a plain DOS name exists in the folder (no poll, no error).
@@ -78,15 +139,36 @@ public:
 
 private:
     struct State;
+    int openFile(std::string_view name, int number, FileMode mode, int recordLength);
+    int closeFile(int number);
+    std::string readItem(int number, bool numberItem);
+    void writeLine(int number, const FileItem* items, std::size_t count);
     Machine& machine_;
     std::unique_ptr<State> state_;
 };
 
-// Record-field encodings: 16-bit little-endian integers and Microsoft Binary Format singles.
-std::string encodeInteger(std::int16_t value);
-std::string encodeReal(float value);
-// Decoding a string shorter than 2 or 4 bytes is error 5 (raised through the machine).
-std::int16_t decodeInteger(Machine& machine, std::string_view bytes);
-float decodeReal(Machine& machine, std::string_view bytes);
+// Whether `name` is a plain DOS file name that the file services accept.
+bool isPlainDosName(std::string_view name);
+
+// Runs `step` with the machine's errors trapped, as a program step does that catches its own
+// failures ("if the file can be read ..."): returns 0 when the step ran through, else the number
+// of the error that stopped it (the machine's errorNumber and errorLine record it as well).
+// The program's own error handler setting is kept. Not for use inside the program's error
+// handler, where every error ends the program.
+int trapErrors(Machine& machine, const std::function<void()>& step);
+
+// A fresh private folder under the system's temporary folder, removed with everything in it
+// when destroyed. Tests and the fuzz entries point Files at one.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace pc

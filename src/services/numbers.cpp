@@ -1,5 +1,8 @@
 #include "services/numbers.h"
 
+#include "services/machine.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,40 +16,47 @@ std::optional<std::int16_t> roundToInteger(double value) {
     return static_cast<std::int16_t>(r);
 }
 
+std::int16_t roundToInteger(Machine& machine, double value) {
+    const auto rounded = roundToInteger(value);
+    if (!rounded) machine.raise(kOverflow);
+    return *rounded;
+}
+
 std::string integerText(int value) { return std::to_string(value); }
 
 std::string realText(float value) {
-    if (value == 0.0f) return "0";
-    const double v = value;
-    if (std::nearbyint(v) == v && std::fabs(v) < 1e7) {
-        return std::to_string(static_cast<long long>(v));
-    }
-    // Seven significant digits; fixed form while the exponent allows, else E notation.
+    if (value == 0.0f || std::isnan(value)) return "0";
+    double v = value;
+    // The largest value a real of the programs can hold (the largest MBF single).
+    if (std::isinf(v)) v = std::copysign(1.7014117e38, v);
+    if (std::nearbyint(v) == v && std::fabs(v) < 1e7) return std::to_string(static_cast<long long>(v));
+
+    // Round to seven significant digits first, so that the form is chosen from the rounded
+    // value (9999999.5 becomes 1E+07, not an eight-digit "10000000").
     char buf[32];
-    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    std::snprintf(buf, sizeof buf, "%.6E", std::fabs(v));
+    const std::string scientific = buf;  // d.ddddddE+xx
+    const std::size_t e = scientific.find('E');
+    const int exponent = std::atoi(scientific.c_str() + e + 1);
+    std::string digits = scientific.substr(0, 1) + scientific.substr(2, e - 2);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out;
     if (exponent >= 7 || exponent < -2) {
-        std::snprintf(buf, sizeof buf, "%.6E", v);
-        std::string s = buf;
-        // Trim trailing zeros of the mantissa: 1.500000E+07 -> 1.5E+07.
-        const auto e = s.find('E');
-        std::string mant = s.substr(0, e), exp = s.substr(e);
-        while (!mant.empty() && mant.back() == '0') mant.pop_back();
-        if (!mant.empty() && mant.back() == '.') mant.pop_back();
-        // Two exponent digits as the PC prints them: E+07.
-        const int ev = std::atoi(exp.c_str() + 1);
-        std::snprintf(buf, sizeof buf, "E%c%02d", ev < 0 ? '-' : '+', std::abs(ev));
-        return mant + buf;
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        std::snprintf(buf, sizeof buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += buf;
+    } else if (exponent >= 0) {
+        const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+        out = digits.substr(0, std::min(whole, digits.size()));
+        out.append(whole - out.size(), '0');
+        if (digits.size() > whole) out += "." + digits.substr(whole);
+    } else {
+        // No leading zero before the point: .5, .0125.
+        out = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     }
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 6 - exponent), v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    // No leading zero before the point: 0.5 -> .5, -0.5 -> -.5.
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-    return s;
+    return v < 0 ? "-" + out : out;
 }
 
 std::string screenNumberText(float value) {
@@ -82,15 +92,14 @@ double parseNumber(const std::string& text) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '-' || text[j] == '+')) e += text[j++];
         bool expDigits = false;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9' && e.size() < 6) {
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
             e += text[j++];
             expDigits = true;
         }
         if (expDigits) s += e;
     }
     if (!digits) return 0.0;
-    const double v = std::strtod(s.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    return std::strtod(s.c_str(), nullptr);  // HUGE_VAL beyond the double range
 }
 
 }  // namespace pc
