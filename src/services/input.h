@@ -7,6 +7,16 @@
 //
 // Trap slots: keys 1-10 = F1-F10 (scan codes 59-68), 11 up (72), 12 left (75), 13 right (77),
 // 14 down (80); buttons at trigger numbers 0 (A1), 2 (B1), 4 (A2), 6 (B2).
+//
+// A slot has three flags, on, stopped and pending, and a handler. It is deliverable when it is
+// on, not stopped, pending, has a handler and its handler is not already running; the delivery
+// queue holds exactly the deliverable slots, in the order they became deliverable. A handler
+// runs with its slot stopped; when it returns the slot runs again (if still on). A handler that
+// never returns (it throws: a hand-off, a restart, the intro's skip key, an error) leaves its slot
+// stopped until the program switches it on again.
+//
+// Everything here runs on the program's thread: the host feeds keys, buttons and axes from its
+// time source (inside Machine::charge), so the slot flags and the queue need no lock.
 #pragma once
 
 #include <array>
@@ -34,25 +44,34 @@ constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 
 
 class Input {
 public:
+    // The BIOS keyboard buffer holds 15 keys; presses beyond that are dropped.
+    static constexpr int kKeyBufferKeys = 15;
+    static constexpr std::size_t kFunctionKeyTextMax = 15;
+
     explicit Input(Machine& machine);
 
     // ---- Trapped keys and buttons --------------------------------------------------------------
     void setKeyHandler(int key, std::function<void()> handler);   // key 1-14, else error 5
     void setKeyTrap(int key, TrapMode mode);
-    void setButtonHandler(int button, std::function<void()> handler);  // 0, 2, 4, 6
+    void setButtonHandler(int button, std::function<void()> handler);  // 0, 2, 4, 6, else error 5
+    // On also clears the button's latch and switches button polling on; off switches polling off
+    // when no button trap remains on.
     void setButtonTrap(int button, TrapMode mode);
     void setButtonPolling(bool on);
 
     // ---- Keyboard -----------------------------------------------------------------------------
     // "" when no key waits; one character; or character 0 and the scan code.
     std::string readKeyNoWait();
-    // The text an untrapped F1-F10 press delivers (up to 15 characters; empty: 0 + scan code).
+    // The text an untrapped F1-F10 press delivers, one character per read (key 1-10, else
+    // error 5; longer texts are cut to 15 characters; empty: 0 + scan code).
     void setFunctionKeyText(int key, std::string text);
 
     // ---- Game port ----------------------------------------------------------------------------
     // Axis 0 samples all four axes and returns A x; 1-3 return A y, B x, B y of that sample.
+    // 4 or more (or negative) is error 5.
     int readStick(int axis);
-    // Odd n: -1 while held; even n: the latch, cleared by the read. Needs button polling on.
+    // Odd n: -1 while held; even n: the latch, cleared by the read. Needs button polling on;
+    // n outside 0-7 is error 5.
     int readButton(int n);
     bool gamePortPresent();
 
@@ -62,20 +81,63 @@ public:
     bool deliverOne();
     // Button polling, run on every clock tick.
     void onClockTick();
-    // Everything back to power-on: traps off without handlers, polling off, latches clear,
-    // buffer kept (the keyboard belongs to the machine, not to the program).
+    // The end of a program or a hand-off: traps off without handlers, polling off, latches clear,
+    // function key texts empty, the delivery queue empty. The key buffer is kept (keys typed stay
+    // in the machine's buffer, as they do under DOS), and so are the sticks' last sample and the
+    // host's state of the sticks and buttons.
     void resetForProgram();
 
     // ---- Host side ----------------------------------------------------------------------------
-    // One press (auto-repeats are further presses): scan code and code page 437 character
-    // (0 for keys without one).
+    // One press (auto-repeats are further presses): the physical key's scan code whatever the
+    // modifiers, and the code page 437 character (0 for keys without one).
     void hostKeyPress(std::uint8_t scanCode, std::uint8_t character);
-    void hostAxis(int axis, int value);   // axis 0-3 (A x, A y, B x, B y), value 0-255
+    // Axis 0-3 (A x, A y, B x, B y), value 0-255 (larger values count as 255). A negative value
+    // means the axis does not answer (no stick connected): a sample keeps that axis's previous
+    // value, so a missing stick reads 0. Every axis starts out not answering.
+    void hostAxis(int axis, int value);
     void hostButton(JoyButton button, bool held);
+    // No key waits for readKeyNoWait.
     bool keyBufferEmpty() const;
 
 private:
+    struct Slot {
+        bool on = false;
+        bool stopped = false;
+        bool pending = false;
+        bool running = false;  // its handler is on the stack
+        std::function<void()> handler;
+    };
+    struct KeyStroke {
+        std::uint8_t scanCode;
+        std::uint8_t character;
+    };
+    static constexpr int kKeySlots = 14;
+    static constexpr int kSlots = kKeySlots + 4;
+
+    int keySlot(int key);        // slot index of key 1-14, else error 5
+    int buttonSlot(int button);  // slot index of trigger 0, 2, 4, 6, else error 5
+    void recordEvent(int slot);
+    void applyMode(int slot, TrapMode mode);
+    bool deliverable(int slot) const;
+    // Brings the slot's place in the queue in line with its flags.
+    void refresh(int slot);
+    bool anyButtonTrapOn() const;
+
     Machine& machine_;
+
+    std::array<Slot, kSlots> slots_{};
+    std::deque<int> queue_;
+
+    std::deque<KeyStroke> keyBuffer_;
+    std::array<std::string, 10> functionKeyTexts_{};
+    std::string expansion_;  // the rest of a function key text being read
+
+    std::array<int, 4> hostAxes_{-1, -1, -1, -1};
+    std::array<int, 4> sample_{};
+    // Per button in trigger order (A1, B1, A2, B2): the host's state and the latch.
+    std::array<bool, 4> held_{};
+    std::array<bool, 4> latched_{};
+    bool buttonPolling_ = false;
 };
 
 }  // namespace pc
