@@ -10,13 +10,15 @@ namespace host {
 
 namespace {
 
+constexpr int kNoAnswer = -1;
+
 struct Device {
     SDL_JoystickID id = -1;
     SDL_Joystick* joystick = nullptr;
     SDL_GameController* pad = nullptr;  // when SDL knows the device's layout
 
     int axis(int n) const {
-        return n < SDL_JoystickNumAxes(joystick) ? axisToPort(SDL_JoystickGetAxis(joystick, n)) : 0;
+        return n < SDL_JoystickNumAxes(joystick) ? axisToPort(SDL_JoystickGetAxis(joystick, n)) : kNoAnswer;
     }
     bool button(int n) const { return n < SDL_JoystickNumButtons(joystick) && SDL_JoystickGetButton(joystick, n) != 0; }
     int padAxis(SDL_GameControllerAxis a) const { return axisToPort(SDL_GameControllerGetAxis(pad, a)); }
@@ -94,7 +96,7 @@ void GameControllers::deviceRemoved(int instanceId) {
 int GameControllers::connected() const { return static_cast<int>(impl_->devices.size()); }
 
 GameControllers::PortState GameControllers::read() const {
-    PortState s;  // a missing joystick reads 0, its buttons up
+    PortState s;  // a missing joystick does not answer, its buttons are up
     const auto& devices = impl_->devices;
     if (devices.size() == 1 && devices[0].pad != nullptr) {
         // One gamepad alone: both of its sticks.

@@ -3,7 +3,8 @@
 // The first two devices connected are joysticks A and B (a gamepad through its left stick and
 // its first two face buttons, a plain joystick through its first two axes and buttons). A single
 // gamepad alone stands for both joysticks: its left stick is A, its right stick B. Axes map
-// linearly from -32768..32767 to 0..255; a missing joystick reads 0 and its buttons are up.
+// linearly from -32768..32767 to 0..255. The axes of a missing joystick do not answer (the game
+// port then keeps their last reading, so a stick never connected reads 0) and its buttons are up.
 // Devices come and go at any time (hot-plug).
 #pragma once
 
@@ -30,9 +31,10 @@ public:
     // Passes the axes and buttons that changed since the last call to the game port.
     void update(pc::Input& input);
 
-    // The game port as the devices stand now: A x, A y, B x, B y and A1, A2, B1, B2.
+    // The game port as the devices stand now: A x, A y, B x, B y (-1: no answer) and A1, A2,
+    // B1, B2.
     struct PortState {
-        std::array<int, 4> axes{};
+        std::array<int, 4> axes{-1, -1, -1, -1};
         std::array<bool, 4> buttons{};
         bool operator==(const PortState&) const = default;
     };

@@ -43,7 +43,6 @@ public:
         try {
             window_.emplace(options);
         } catch (const std::runtime_error& error) {
-            SDL_Quit();
             throw SetupError(std::string(error.what()) + " (--headless runs without a window)");
         }
         controllers_.emplace();
@@ -54,7 +53,9 @@ public:
         audio_.reset();
         controllers_.reset();
         window_.reset();
-        SDL_Quit();
+        // Each part quit the subsystem it started; the rest of SDL goes when nothing else (a
+        // virtual test device) still uses it.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     void adjustConfig(pc::MachineConfig& config) override {

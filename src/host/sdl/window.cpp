@@ -82,11 +82,13 @@ struct Window::Impl {
     long long presented = 0;
     double sumMs = 0, sumSquaresMs = 0, maxMs = 0;
     int screenshotNumber = 0;
+    bool video = false;  // the video subsystem was started here
 
     ~Impl() {
         for (auto& [size, texture] : textures) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     void readRefreshRate() {
@@ -112,7 +114,11 @@ struct Window::Impl {
         auto& texture = textures[{width, height}];
         if (texture == nullptr) {
             texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-            if (texture == nullptr) fail("Cannot create a texture");
+            if (texture == nullptr) {
+                // Not worth ending the run for: the picture stays as it was.
+                std::fprintf(stderr, "cannot show a %dx%d frame: %s\n", width, height, SDL_GetError());
+                textures.erase({width, height});
+            }
         }
         return texture;
     }
@@ -125,6 +131,7 @@ struct Window::Impl {
             updateScaling();
         }
         SDL_Texture* texture = textureFor(image.width, image.height);
+        if (texture == nullptr) return;
         SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
@@ -146,7 +153,8 @@ struct Window::Impl {
 Window::Window(const Options& options) : impl_(std::make_unique<Impl>()) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("Cannot open a window");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot open a window");
+    impl_->video = true;
 
     int scale = options.scale;
     if (scale <= 0) {
@@ -159,11 +167,11 @@ Window::Window(const Options& options) : impl_(std::make_unique<Impl>()) {
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl_->window = SDL_CreateWindow("Prism Racer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      kBaseWidth * scale, kBaseHeight * scale, flags);
-    if (impl_->window == nullptr) fail("Cannot open a window");
+    if (impl_->window == nullptr) fail("cannot open a window");
     SDL_SetWindowMinimumSize(impl_->window, kBaseWidth, kBaseHeight);
     // No SDL_RENDERER_PRESENTVSYNC: presenting must never hold up the program.
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
-    if (impl_->renderer == nullptr) fail("Cannot draw in the window");
+    if (impl_->renderer == nullptr) fail("cannot draw in the window");
     impl_->readRefreshRate();
     SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
     SDL_RenderClear(impl_->renderer);

@@ -1,0 +1,263 @@
+// Window host parts that run without a screen: key translation, the audio queue, and game
+// controllers through virtual devices (SDL's dummy video driver, set by the test's environment).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/common/host.h"
+#include "host/sdl/audio_queue.h"
+#include "host/sdl/game_controllers.h"
+#include "host/sdl/keyboard.h"
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/virtual_joystick.h"
+#include "services/machine.h"
+
+namespace {
+
+// SDL scan codes (USB usage numbers) of the keys the cases use.
+enum Usb : int {
+    kA = 4, kC = 6, kQ = 20, kZ = 29, k1 = 30, kEnter = 40, kEscape = 41, kBackspace = 42, kTab = 43,
+    kSpace = 44, kSemicolon = 51, kF1 = 58, kF10 = 67, kF11 = 68, kF12 = 69, kHome = 74, kDelete = 76,
+    kRight = 79, kLeft = 80, kDown = 81, kUp = 82, kKpEnter = 88, kKp2 = 90, kKp8 = 96, kKpPeriod = 99,
+    kLeftShift = 225, kLeftAlt = 226,
+};
+
+using Press = std::pair<int, int>;  // scan code, character
+
+struct KeyEvent {
+    enum Kind { Down, Text, Flush } kind;
+    int key = 0;
+    std::string text;
+    bool ctrl = false, alt = false;
+};
+KeyEvent down(int key, bool ctrl = false, bool alt = false) { return {KeyEvent::Down, key, {}, ctrl, alt}; }
+KeyEvent text(std::string t) { return {KeyEvent::Text, 0, std::move(t)}; }
+KeyEvent flush() { return {KeyEvent::Flush, 0, {}}; }
+
+struct KeyCase {
+    const char* name;
+    std::vector<KeyEvent> events;
+    std::vector<Press> presses;
+};
+
+TEST(KeyTranslator, TurnsHostKeysIntoPcPresses) {
+    const std::vector<KeyCase> cases = {
+        {"letter with its text", {down(kA), text("a"), flush()}, {{30, 'a'}}},
+        {"shifted letter", {down(kLeftShift), down(kA), text("A"), flush()}, {{30, 'A'}}},
+        {"layout decides the character, the key the scan code", {down(kQ), text("a"), flush()}, {{16, 'a'}}},
+        {"digit", {down(k1), text("1"), flush()}, {{2, '1'}}},
+        {"space", {down(kSpace), text(" "), flush()}, {{57, ' '}}},
+        {"punctuation", {down(kSemicolon), text(";"), flush()}, {{39, ';'}}},
+        {"Enter Backspace Tab Escape", {down(kEnter), down(kBackspace), down(kTab), down(kEscape)},
+         {{28, 13}, {14, 8}, {15, 9}, {1, 27}}},
+        {"keypad Enter", {down(kKpEnter)}, {{28, 13}}},
+        {"function keys", {down(kF1), down(kF10)}, {{59, 0}, {68, 0}}},
+        {"cursor keys", {down(kUp), down(kLeft), down(kRight), down(kDown), down(kHome), down(kDelete)},
+         {{72, 0}, {75, 0}, {77, 0}, {80, 0}, {71, 0}, {83, 0}}},
+        {"F1 with modifiers is still F1", {down(kF1, true, false), down(kF1, false, true)}, {{59, 0}, {59, 0}}},
+        {"keypad without Num Lock: cursor keys", {down(kKp8), flush(), down(kKp2), flush()}, {{72, 0}, {80, 0}}},
+        {"keypad with Num Lock: digits", {down(kKp8), text("8"), down(kKpPeriod), text("."), flush()},
+         {{72, '8'}, {83, '.'}}},
+        {"Ctrl+letter: control character", {down(kA, true), flush(), down(kC, true), down(kZ, true), flush()},
+         {{30, 1}, {46, 3}, {44, 26}}},
+        {"Alt+letter: no character", {down(kA, false, true), flush()}, {{30, 0}}},
+        {"Ctrl+digit types nothing", {down(k1, true), flush()}, {}},
+        {"auto-repeat: every key-down is a press", {down(kA), text("a"), down(kA), text("a"), down(kA), text("a")},
+         {{30, 'a'}, {30, 'a'}, {30, 'a'}}},
+        {"accented letter in code page 437", {down(kSemicolon), text("\xC3\xA9"), flush()}, {{39, 0x82}}},
+        {"a character the code page lacks is not typed", {down(kA), text("\xE2\x82\xAC"), flush()}, {}},
+        {"text without a key (an input method)", {text("\xC3\xBC" "b")}, {{0, 0x81}, {0, 'b'}}},
+        {"malformed text is skipped", {down(kA), text("\xFF"), flush()}, {}},
+        {"host and modifier keys are not the PC's", {down(kF11), down(kF12), down(kLeftShift), down(kLeftAlt), flush()}, {}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Press> got;
+        host::KeyTranslator keys([&](std::uint8_t scan, std::uint8_t character) { got.emplace_back(scan, character); });
+        for (const KeyEvent& e : c.events) {
+            switch (e.kind) {
+                case KeyEvent::Down: keys.keyDown(e.key, e.ctrl, e.alt); break;
+                case KeyEvent::Text: keys.text(e.text); break;
+                case KeyEvent::Flush: keys.flush(); break;
+            }
+        }
+        EXPECT_EQ(got, c.presses);
+    }
+}
+
+TEST(KeyTranslator, KeysOutsideTheTableAreIgnored) {
+    for (int key : {-1, 0, 3, 1000, 1 << 30}) EXPECT_EQ(host::pcScanCode(key), 0) << key;
+}
+
+// ---- Audio queue ------------------------------------------------------------------------------
+
+std::vector<std::int16_t> ramp(int from, int count) {
+    std::vector<std::int16_t> v;
+    for (int i = 0; i < count; ++i) v.push_back(static_cast<std::int16_t>(from + i));
+    return v;
+}
+
+TEST(AudioQueue, AnUnderrunHoldsTheLastLevelAndLetsTheQueueRefill) {
+    host::AudioQueue q(1000, 600, 300);
+    std::vector<std::int16_t> out(4);
+    // Before the first samples arrive the device only waits: no underrun counted.
+    EXPECT_FALSE(q.pop(out.data(), 4));
+    EXPECT_EQ(q.underruns(), 0);
+    EXPECT_EQ(out, std::vector<std::int16_t>(4, 0));
+
+    auto first = ramp(1, 6);
+    q.push(first.data(), first.size());
+    EXPECT_TRUE(q.pop(out.data(), 4));
+    EXPECT_EQ(out, ramp(1, 4));
+    // Two samples left, four wanted: the last level is held and nothing is consumed.
+    EXPECT_FALSE(q.pop(out.data(), 4));
+    EXPECT_EQ(out, std::vector<std::int16_t>(4, 4));
+    EXPECT_EQ(q.underruns(), 1);
+    EXPECT_EQ(q.level(), 2u);
+    auto more = ramp(7, 2);
+    q.push(more.data(), more.size());
+    EXPECT_TRUE(q.pop(out.data(), 4));
+    EXPECT_EQ(out, ramp(5, 4));
+}
+
+TEST(AudioQueue, KeepsTheDelayBounded) {
+    host::AudioQueue q(1000, 600, 300);
+    auto burst = ramp(0, 900);
+    q.push(burst.data(), burst.size());
+    std::vector<std::int16_t> out(100);
+    // Past the high-water mark the oldest samples go: the card plays the newest.
+    EXPECT_TRUE(q.pop(out.data(), 100));
+    EXPECT_EQ(out.front(), 600);
+    EXPECT_EQ(q.level(), 200u);
+    EXPECT_EQ(q.droppedSamples(), 600);
+    // The producer never blocks: what does not fit is dropped.
+    auto flood = ramp(0, 2000);
+    q.push(flood.data(), flood.size());
+    EXPECT_EQ(q.level(), 1000u);
+    EXPECT_EQ(q.droppedSamples(), 600 + 1200);
+}
+
+// ---- Game controllers -------------------------------------------------------------------------
+
+// The window host on SDL's dummy video driver, with a machine attached.
+struct HostedMachine {
+    std::unique_ptr<host::Host> host;
+    std::unique_ptr<pc::Machine> machine;
+    explicit HostedMachine(const host::Options& options = {}) : host(host::makeSdlHost(options)) {
+        pc::MachineConfig config;
+        host->adjustConfig(config);
+        gamePort = config.gamePort;
+        machine = std::make_unique<pc::Machine>(config);
+        host->attach(*machine);
+        machine->input.setButtonPolling(true);
+    }
+    ~HostedMachine() {
+        pc::RunResult result;
+        host->finish(*machine, result);
+    }
+    // Lets a few pacer steps run (each pumps the host's events).
+    void settle() { machine->advanceTo(machine->now() + 20000); }
+    std::vector<int> sticks() {
+        std::vector<int> v{machine->input.readStick(0)};
+        for (int axis = 1; axis < 4; ++axis) v.push_back(machine->input.readStick(axis));
+        return v;
+    }
+    std::vector<int> buttons() {
+        std::vector<int> v;
+        for (int n : {1, 5, 3, 7}) v.push_back(machine->input.readButton(n));  // A1 A2 B1 B2 held
+        return v;
+    }
+    bool gamePort = false;
+};
+
+TEST(GameControllers, AnAxisMapsLinearlyOntoTheGamePort) {
+    EXPECT_EQ(host::axisToPort(-32768), 0);
+    EXPECT_EQ(host::axisToPort(0), 127);
+    EXPECT_EQ(host::axisToPort(32767), 255);
+    EXPECT_EQ(host::axisToPort(16384), 191);
+}
+
+TEST(GameControllers, AStickNeverConnectedReadsZero) {
+    HostedMachine m;
+    m.settle();
+    EXPECT_EQ(m.sticks(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(m.buttons(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(GameControllers, AGameAdapterIsPresentWithAControllerOrWhenAskedFor) {
+    {
+        HostedMachine m;
+        EXPECT_FALSE(m.gamePort);
+    }
+    {
+        host::Options options;
+        options.joystick = true;
+        HostedMachine m(options);
+        EXPECT_TRUE(m.gamePort);
+    }
+    host::VirtualJoystick pad(host::VirtualJoystick::Kind::Gamepad);
+    HostedMachine m;
+    EXPECT_TRUE(m.gamePort);
+}
+
+TEST(GameControllers, OneGamepadIsBothJoysticks) {
+    HostedMachine m;
+    {
+        host::VirtualJoystick pad(host::VirtualJoystick::Kind::Gamepad);
+        pad.setAxis(0, -32768);  // left x
+        pad.setAxis(1, 32767);   // left y
+        pad.setAxis(2, 0);       // right x
+        pad.setAxis(3, 16384);   // right y
+        pad.setButton(0, true);  // A: A1
+        pad.setButton(3, true);  // Y: B2
+        m.settle();
+        EXPECT_EQ(m.sticks(), (std::vector<int>{0, 255, 127, 191}));
+        EXPECT_EQ(m.buttons(), (std::vector<int>{-1, 0, 0, -1}));
+    }
+    // Unplugged: the axes no longer answer, so the game port keeps their last reading, as on
+    // the PC; the buttons are up.
+    m.settle();
+    EXPECT_EQ(m.sticks(), (std::vector<int>{0, 255, 127, 191}));
+    EXPECT_EQ(m.buttons(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(GameControllers, TwoDevicesAreJoysticksAAndBInTheOrderTheyCame) {
+    HostedMachine m;
+    host::VirtualJoystick first(host::VirtualJoystick::Kind::Joystick);
+    first.setAxis(0, 32767);
+    first.setAxis(1, -32768);
+    first.setButton(1, true);
+    m.settle();
+    // One plain joystick: A only; B never answered and reads 0.
+    EXPECT_EQ(m.sticks(), (std::vector<int>{255, 0, 0, 0}));
+    EXPECT_EQ(m.buttons(), (std::vector<int>{0, -1, 0, 0}));
+    {
+        host::VirtualJoystick second(host::VirtualJoystick::Kind::Gamepad);
+        second.setAxis(0, 0);
+        second.setAxis(1, 32767);
+        second.setAxis(2, 32767);  // its right stick belongs to nobody now
+        second.setButton(0, true);
+        m.settle();
+        EXPECT_EQ(m.sticks(), (std::vector<int>{255, 0, 127, 255}));
+        EXPECT_EQ(m.buttons(), (std::vector<int>{0, -1, -1, 0}));
+    }
+    // B unplugged: its last reading stays, its buttons are up; A is untouched.
+    first.setAxis(0, -32768);
+    m.settle();
+    EXPECT_EQ(m.sticks(), (std::vector<int>{0, 0, 127, 255}));
+    EXPECT_EQ(m.buttons(), (std::vector<int>{0, -1, 0, 0}));
+}
+
+TEST(SdlHost, ClosingTheWindowSwitchesThePcOff) {
+    HostedMachine m;
+    // A SIGINT or a window close both arrive as a quit request.
+    std::raise(SIGINT);
+    EXPECT_THROW(m.settle(), pc::PowerOff);
+}
+
+}  // namespace
