@@ -187,6 +187,31 @@ TEST_F(GraphicsTest, BoxesFillEdgesIncludedInEitherCornerOrder) {
     EXPECT_EQ(pixelsOf(m, 3).size(), 320u * 200u);
 }
 
+TEST_F(GraphicsTest, BoxRowsCoverExactlyTheirSpanInEveryByteAlignment) {
+    struct Case {
+        int mode, left, right;
+    };
+    const Case cases[] = {{1, 1, 14}, {1, 4, 7}, {1, 3, 4}, {1, 0, 319}, {1, 5, 5},
+                          {2, 3, 20}, {2, 8, 15}, {2, 7, 8}, {2, 0, 639}, {2, 633, 639}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + ": " + std::to_string(c.left) + "-" + std::to_string(c.right));
+        m.display.setScreenMode(c.mode);
+        m.display.clearScreen();
+        m.graphics.fillBox(c.left - 1, 4, c.right + 1, 6, 1);
+        m.graphics.fillBox(c.right, 5, c.left, 5, 0);
+        Points expected;
+        for (int x = c.left; x <= c.right; ++x) expected.insert({x, 5});
+        // The row is cleared exactly from left to right: the frame around it stays set.
+        Points cleared;
+        for (int x = c.left - 1; x <= c.right + 1; ++x) {
+            if (x >= 0 && x < (c.mode == 2 ? 640 : 320) && m.graphics.pixel(x, 5) == 0) cleared.insert({x, 5});
+        }
+        EXPECT_EQ(cleared, expected);
+        EXPECT_EQ(m.graphics.pixel(c.left, 4), 1);
+        EXPECT_EQ(m.graphics.pixel(c.right, 6), 1);
+    }
+}
+
 TEST_F(GraphicsTest, ModeTwoDrawsOneBitPixels) {
     m.display.setScreenMode(2);
     m.graphics.drawLine(600, 0, 700, 0);

@@ -73,6 +73,24 @@ void Graphics::plot(int x, int y, int value) {
     memory.touch();
 }
 
+void Graphics::fillSpan(int y, int left, int right, int value) {
+    const int bpp = bitsPerPixel();
+    const int perByte = 8 / bpp;
+    // Whole bytes in the middle at once, the partial bytes at either end pixel by pixel.
+    const int firstWhole = (left + perByte - 1) / perByte, endWhole = (right + 1) / perByte;
+    if (firstWhole >= endWhole) {
+        for (int x = left; x <= right; ++x) plot(x, y, value);
+        return;
+    }
+    for (int x = left; x < firstWhole * perByte; ++x) plot(x, y, value);
+    std::uint8_t pattern = 0;
+    for (int k = 0; k < perByte; ++k) pattern = static_cast<std::uint8_t>(pattern << bpp | (value & ((1 << bpp) - 1)));
+    std::uint8_t* row = machine_.display.memory().data() + graphicsRowOffset(y);
+    std::fill(row + firstWhole, row + endWhole, pattern);
+    for (int x = endWhole * perByte; x <= right; ++x) plot(x, y, value);
+    machine_.display.memory().touch();
+}
+
 int Graphics::biosReadPixel(int x, int y) {
     machine_.charge(machine_.timing().biosPixelRead);
     return pixel(x, y);
@@ -142,9 +160,7 @@ void Graphics::fillBox(int x1, int y1, int x2, int y2, Opt colour) {
     const int maxX = width() - 1, maxY = kScreenRows - 1;
     const int left = clampTo(std::min(x1, x2), 0, maxX), right = clampTo(std::max(x1, x2), 0, maxX);
     const int top = clampTo(std::min(y1, y2), 0, maxY), bottom = clampTo(std::max(y1, y2), 0, maxY);
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) plot(x, y, value);
-    }
+    for (int y = top; y <= bottom; ++y) fillSpan(y, left, right, value);
     const int perByte = 8 / bitsPerPixel();
     const std::int64_t bytes = static_cast<std::int64_t>(bottom - top + 1) * (right / perByte - left / perByte + 1);
     chargeDrawing(machine_.timing().perBoxByte, bytes);

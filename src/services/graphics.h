@@ -82,6 +82,8 @@ private:
     int pixelOfColour(int colour) const;
     int bitsPerPixel() const;
     bool onScreen(int x, int y) const;
+    // Sets pixels left..right (on screen) of row y.
+    void fillSpan(int y, int left, int right, int value);
     // Draws a clamped line and returns the number of pixels plotted.
     int lineClamped(int x1, int y1, int x2, int y2, int value);
     // Reads one number of a path string at `pos`: digits or "=" and a variable reference.
