@@ -1,0 +1,52 @@
+#include "game/frame/quit.h"
+
+#include "game/frame/keys.h"
+#include "game/play/main_loop.h"
+#include "game/play/wall_timer.h"
+#include "services/machine.h"
+
+namespace game {
+
+void ErrorScreen(Game& g, const pc::MachineError& error) {
+    auto& d = g.m.display;
+    g.step(8000);
+    d.clearScreen();
+    d.setScreenMode(0, 0);
+    d.setColour(15, 0);
+    g.step(8010);
+    d.moveCursor(25, 1);
+    d.print("error");
+    d.printInteger(error.number);
+    d.print("line");
+    // Step numbers run past 32767: printed as a real, the way an unsigned line number prints.
+    d.printNumber(static_cast<float>(error.line));
+    g.step(8020);
+    DiscardTypedKeys(g);
+    WaitForKey(g);
+    QuitPath(g);
+}
+
+void QuitPath(Game& g) {
+    auto& d = g.m.display;
+    g.step(8100);
+    SpeakerOff(g);
+    g.step(8110);
+    d.setScreenMode(0, 0, 0, 0);
+    d.setColour(15, 0);
+    d.clearScreen();
+    d.setTextWidth(80);
+    g.step(8120);
+    g.m.files.closeAll();
+    // Inside the error screen this passes the error being handled on: the standard notice ends
+    // the program here, and the hand-off file stays for the next start.
+    g.step(8130);
+    g.m.setErrorHandler(false);
+    g.step(8140);
+    g.m.files.deleteFile("CHAIN.DAT");
+    g.step(8150);
+    WallTimerRemove(g);
+    g.step(8160);
+    g.m.endProgram();
+}
+
+}  // namespace game
