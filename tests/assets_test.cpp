@@ -13,6 +13,7 @@
 
 #include "assetc/asset_error.h"
 #include "assetc/data_files.h"
+#include "services/machine.h"
 
 namespace {
 
@@ -371,6 +372,46 @@ TEST(GameFile, HoldsTheDelayBaseAndTwentyFiveLevelsWithinTheGamesLimits) {
             EXPECT_GE(value, limits[i].min) << "level " << level << " " << limits[i].field;
             EXPECT_LE(value, limits[i].max) << "level " << level << " " << limits[i].field;
         }
+    }
+}
+
+// ---- Through the machine's own services ------------------------------------------------------------
+
+// The files loaded the way the programs load them: the sprite files and the game data file item
+// by item through the file service, the saved images into arrays of the loader's sizes.
+TEST(DataFiles, LoadThroughTheMachinesServicesWithNothingLeftOver) {
+    pc::Machine m;
+    m.files.setFolder(PRISM_PLAY_DIR);
+    m.setErrorHandler(true);
+    try {
+        for (const auto& [name, capacityWords] : std::vector<std::pair<const char*, int>>{
+                 {"MSLX", 8}, {"MSL2", 8}, {"HBIK1", 19}, {"VBIK1", 19}, {"POWERPOD", 145}}) {
+            SCOPED_TRACE(name);
+            pc::ImageArray image(static_cast<std::size_t>(capacityWords) * 2);
+            m.files.open(name, 1, pc::FileMode::Input);
+            const int last = m.files.readInteger(1);
+            ASSERT_TRUE(last >= 1 && last < capacityWords);
+            for (int word = 0; word <= last; ++word) image.setWord(static_cast<std::size_t>(word), static_cast<std::int16_t>(m.files.readInteger(1)));
+            EXPECT_TRUE(m.files.atEndOfFile(1));
+            m.files.close(1);
+            EXPECT_LE(imageBytes(image.widthBits(), image.height()), static_cast<std::size_t>(last + 1) * 2);
+        }
+
+        m.files.open("GAME1.GME", 1, pc::FileMode::Input);
+        for (int item = 0; item < 226; ++item) m.files.readInteger(1);
+        EXPECT_TRUE(m.files.atEndOfFile(1));
+        m.files.close(1);
+
+        for (const auto& [name, capacity] : std::vector<std::pair<const char*, std::size_t>>{
+                 {"MIS1.sav", 210}, {"MIS2.sav", 210}, {"bik.sav", 580}, {"lttr.sav", 1202}, {"comp.sav", 452}}) {
+            SCOPED_TRACE(name);
+            pc::ImageArray image(capacity);
+            m.graphics.loadImageFile(name, image);
+            EXPECT_GT(image.widthBits(), 0);
+            EXPECT_LE(imageBytes(image.widthBits(), image.height()), capacity);
+        }
+    } catch (const pc::MachineError& error) {
+        FAIL() << "error " << error.number;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "assetc/data_files.h"
 
+#include <algorithm>
 #include <map>
 
 #include "assetc/asset_error.h"
