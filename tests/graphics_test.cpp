@@ -255,11 +255,19 @@ TEST_F(GraphicsTest, AspectScalesOneRadius) {
     }
 }
 
-TEST_F(GraphicsTest, CirclesPartlyOffScreenDrawOnlyTheVisiblePart) {
+TEST_F(GraphicsTest, CirclesPartlyOffScreenOrExtremeDrawOnlyTheVisiblePart) {
     m.graphics.drawCircle(0, 0, 30);
-    m.graphics.drawCircle(319, 199, 32767);
     EXPECT_TRUE(pixelsOf(m).count({30, 0}));
-    EXPECT_FALSE(pixelsOf(m).empty());
+    // Radii and centres at the ends of the 16-bit range, and flat ellipses.
+    m.graphics.drawCircle(319, 199, 32767);
+    m.graphics.drawCircle(319, 199, 32767, 2, 0.9999);
+    m.graphics.drawCircle(-32768, 32767, 32767, 1, 1.5);
+    m.display.clearScreen();
+    m.graphics.drawCircle(100, 100, 5, 1, 100.0);
+    Points line;
+    for (int y = 95; y <= 105; ++y) line.insert({100, y});
+    EXPECT_EQ(pixelsOf(m), line);
+    EXPECT_EQ(errorOf(m, [&] { m.graphics.drawCircle(0, 0, 32768); }), pc::kIllegalFunctionCall);
 }
 
 // ---- The path language ------------------------------------------------------------------------------

@@ -199,7 +199,8 @@ void Graphics::drawCircle(int x, int y, int radius, Opt colour, double aspect) {
     machine_.poll();
     requireGraphicsMode();
     const int value = pixelValue(colour, 3);
-    if (radius < 0 || !std::isfinite(aspect) || aspect <= 0) machine_.raise(kIllegalFunctionCall);
+    // The radius is a 16-bit argument like every other.
+    if (radius < 0 || radius > 32767 || !std::isfinite(aspect) || aspect <= 0) machine_.raise(kIllegalFunctionCall);
     machine_.display.graphicsX = x;
     machine_.display.graphicsY = y;
     // Aspect = vertical / horizontal radius: below 1 the vertical radius shrinks, above 1 the
@@ -207,11 +208,14 @@ void Graphics::drawCircle(int x, int y, int radius, Opt colour, double aspect) {
     const int rx = aspect > 1 ? static_cast<int>(std::lround(radius / aspect)) : radius;
     const int ry = aspect < 1 ? static_cast<int>(std::lround(radius * aspect)) : radius;
     std::int64_t pixels = 0;
-    auto plot4 = [&](int px, int py) {
-        plot(x + px, y + py, value);
-        plot(x - px, y + py, value);
-        plot(x + px, y - py, value);
-        plot(x - px, y - py, value);
+    auto plot4 = [&](std::int64_t px, std::int64_t py) {
+        for (const std::int64_t cx : {x + px, x - px}) {
+            for (const std::int64_t cy : {y + py, y - py}) {
+                if (cx >= 0 && cx < width() && cy >= 0 && cy < kScreenRows) {
+                    plot(static_cast<int>(cx), static_cast<int>(cy), value);
+                }
+            }
+        }
         pixels += 4;
     };
     if (rx == ry) {
@@ -228,13 +232,18 @@ void Graphics::drawCircle(int x, int y, int radius, Opt colour, double aspect) {
             }
             ++px;
         }
+    } else if (rx == 0 || ry == 0) {
+        // Flattened to a line through the centre.
+        for (int i = 0; i <= std::max(rx, ry); ++i) plot4(rx == 0 ? 0 : i, ry == 0 ? 0 : i);
     } else {
-        // Midpoint ellipse: the region where the slope is above -1, then the rest.
-        const std::int64_t a2 = static_cast<std::int64_t>(rx) * rx, b2 = static_cast<std::int64_t>(ry) * ry;
-        std::int64_t px = 0, py = ry;
-        std::int64_t d = 4 * b2 - 4 * a2 * ry + a2;  // 4 x the decision term, to stay integral
+        // Midpoint ellipse: the part where the slope is above -1, then the rest. The decision
+        // term is kept 4 times as large, to stay integral; near 16-bit radii it needs 128 bits.
+        using Wide = __int128;
+        const Wide a2 = static_cast<Wide>(rx) * rx, b2 = static_cast<Wide>(ry) * ry;
+        Wide px = 0, py = ry;
+        Wide d = 4 * b2 - 4 * a2 * ry + a2;
         while (b2 * px <= a2 * py) {
-            plot4(static_cast<int>(px), static_cast<int>(py));
+            plot4(static_cast<std::int64_t>(px), static_cast<std::int64_t>(py));
             if (d >= 0) {
                 d += 8 * a2 * (1 - py);
                 --py;
@@ -244,7 +253,7 @@ void Graphics::drawCircle(int x, int y, int radius, Opt colour, double aspect) {
         }
         d = b2 * (2 * px + 1) * (2 * px + 1) + 4 * a2 * (py - 1) * (py - 1) - 4 * a2 * b2;
         while (py >= 0) {
-            plot4(static_cast<int>(px), static_cast<int>(py));
+            plot4(static_cast<std::int64_t>(px), static_cast<std::int64_t>(py));
             if (d <= 0) {
                 d += 8 * b2 * (px + 1);
                 ++px;
