@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
         return host::kExitBadOptions;
     }
     const host::Options& options = std::get<host::Options>(parsed);
+    // The window host neither runs scripts nor captures audio: refuse rather than ignore them.
+    if (!options.headless && (!options.script.empty() || !options.audioOut.empty())) {
+        std::cerr << first << ": --script and --audio-out work with --headless only\n";
+        return host::kExitBadOptions;
+    }
 
     std::unique_ptr<host::Host> host;
     try {

@@ -416,3 +416,42 @@ TEST(HeadlessRun, AudioOutRendersTheSpeakerInEmulatedTime) {
 }
 
 }  // namespace
+
+// ---- The runner (main.cpp), as the executables are started ---------------------------------
+
+namespace {
+
+// Runs a command line in `folder` and returns its exit status; standard error goes to err.txt.
+int runCommand(const TempFolder& folder, const std::string& commandLine) {
+    const std::string command = "cd '" + folder.file("") + "' && " + commandLine + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(Runner, TheExecutableReportsItsExitStatus) {
+    const std::string przr = std::string(PRISM_PLAY_DIR) + "/PRZR";
+    if (!fs::exists(przr)) GTEST_SKIP() << przr << " is not built";
+    TempFolder folder;
+    fs::create_symlink(przr, folder.file("OTHER"));
+    writeFile(folder.file("never.script"), "expect-text 1 1 \"~never on screen~\"\n");
+    struct Case {
+        std::string commandLine;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {przr + " --bogus", 2, "unknown option --bogus"},
+        {przr + " --headless --script missing.script", 2, "missing.script: cannot read the script"},
+        {przr + " --script never.script", 2, "with --headless only"},
+        {"./OTHER --headless", 2, "must be called PRZR or bik1"},
+        {przr + " --headless --clock \"1986-05-17 09:30:00\" --script never.script", 3,
+         "script line 1: expected \"~never on screen~\" at row 1, column 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runCommand(folder, c.commandLine), c.status) << c.commandLine;
+        const std::string err = readFile(folder.file("err.txt"));
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.commandLine << ": " << err;
+    }
+}
