@@ -14,9 +14,9 @@ namespace host {
 namespace {
 // A small device buffer: it is delay too (256 samples are 5.3 ms).
 constexpr int kBufferSamples = 256;
-// The pacer renders every 2 ms (96 samples), the card takes one buffer at a time: the queue
-// settles between one and two buffers. It may hold a few steps more before the oldest samples
-// are dropped, and at most 100 ms at all.
+// The pacer renders every 2 ms (96 samples), the card takes one buffer at a time: the queue keeps
+// one buffer and a millisecond of margin at its lowest. A burst may take it a few steps higher
+// before the oldest samples are dropped, and it never holds more than 100 ms.
 constexpr std::size_t kStepSamples = AudioOutput::kSampleRateHz / 500;
 constexpr std::size_t kCapacitySamples = AudioOutput::kSampleRateHz / 10;
 }  // namespace
@@ -75,7 +75,7 @@ AudioOutput::AudioOutput(pc::Machine& machine) : impl_(std::make_unique<Impl>(ma
     }
     a.bufferSamples = have.samples > 0 ? have.samples : kBufferSamples;
     const auto buffer = static_cast<std::size_t>(a.bufferSamples);
-    a.queue.emplace(kCapacitySamples, 2 * buffer + 4 * kStepSamples, buffer + kStepSamples);
+    a.queue.emplace(kCapacitySamples, 2 * buffer + 4 * kStepSamples, buffer + kStepSamples, kStepSamples / 2);
     a.renderer.emplace(kSampleRateHz);
     a.scratch.reserve(kCapacitySamples);
     machine.sound.speaker().addSink(&*a.renderer);

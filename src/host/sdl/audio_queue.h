@@ -2,10 +2,15 @@
 //
 // One producer (the pacer step, which renders the speaker up to the current emulated time) and
 // one consumer (the sound card's callback). Neither side ever blocks or allocates. The queue is
-// kept short, because everything in it is delay between a port write and the sound: when it runs
-// dry the callback plays the last level and counts an underrun, consuming nothing, so the queue
-// refills by one buffer; when it grows past its high-water mark (emulated time ran ahead in a
-// burst, or the two clocks drifted) the callback drops the oldest samples down to the target.
+// kept short, because everything in it is delay between a port write and the sound:
+// - when it runs dry the callback plays the last level and counts an underrun, consuming
+//   nothing, so the queue refills by one buffer;
+// - while the fullest it ever gets low stays above one buffer plus a margin (after an underrun,
+//   or because the card's clock runs slower than the wall clock), the callback skips a few
+//   samples per buffer until the slack is gone: a skipped sample here and there is inaudible,
+//   the delay it removes is not;
+// - past its high-water mark (emulated time ran ahead in a burst) the callback drops the oldest
+//   samples down to the target at once.
 #pragma once
 
 #include <algorithm>
@@ -20,8 +25,15 @@ class AudioQueue {
 public:
     // Sizes in samples. `capacity` bounds what the producer can put in; `highWaterSamples` and
     // `targetSamples` bound what the consumer lets accumulate.
-    AudioQueue(std::size_t capacity, std::size_t highWaterSamples, std::size_t targetSamples)
-        : ring_(capacity + 1), highWater_(highWaterSamples), target_(targetSamples) {}
+    // `marginSamples` is the slack kept above one buffer against late pacer steps.
+    AudioQueue(std::size_t capacity, std::size_t highWaterSamples, std::size_t targetSamples,
+               std::size_t marginSamples)
+        : ring_(capacity + 1), highWater_(highWaterSamples), target_(targetSamples), margin_(marginSamples) {}
+
+    // Buffers over which the lowest level is watched before slack is taken out.
+    static constexpr int kWatchBuffers = 64;
+    // Samples skipped per buffer while taking slack out.
+    static constexpr std::size_t kSkipPerBuffer = 2;
 
     // ---- Producer side ---------------------------------------------------------------------------
     // Appends what fits; the rest is dropped (and counted).
@@ -53,8 +65,10 @@ public:
             std::fill(out, out + count, last_);
             if (started_.load(std::memory_order_relaxed)) underruns_.fetch_add(1, std::memory_order_relaxed);
             read_.store(read, std::memory_order_release);
+            lowest_ = 0;
             return false;
         }
+        takeOutSlack(read, level, count);
         for (std::size_t i = 0; i < count; ++i) out[i] = ring_[(read + i) % ring_.size()];
         last_ = out[count - 1];
         read_.store((read + count) % ring_.size(), std::memory_order_release);
@@ -78,6 +92,22 @@ public:
     }
 
 private:
+    void takeOutSlack(std::size_t& read, std::size_t& level, std::size_t count) {
+        lowest_ = std::min(lowest_, level);
+        if (++watched_ >= kWatchBuffers) {
+            const std::size_t keep = count + margin_;
+            slack_ = lowest_ > keep ? lowest_ - keep : 0;
+            lowest_ = SIZE_MAX;
+            watched_ = 0;
+        }
+        const std::size_t skip = std::min({slack_, kSkipPerBuffer, level - count});
+        if (skip == 0) return;
+        read = (read + skip) % ring_.size();
+        level -= skip;
+        slack_ -= skip;
+        dropped_.fetch_add(static_cast<long long>(skip), std::memory_order_relaxed);
+    }
+
     std::size_t used(std::size_t write, std::size_t read) const {
         return (write + ring_.size() - read) % ring_.size();
     }
@@ -88,7 +118,12 @@ private:
     std::atomic<std::size_t> write_{0};
     std::atomic<std::size_t> read_{0};
     std::atomic<bool> started_{false};
-    std::int16_t last_ = 0;  // consumer only
+    std::size_t margin_;
+    // Consumer only: the last sample played, and the slack watch.
+    std::int16_t last_ = 0;
+    std::size_t lowest_ = SIZE_MAX;
+    int watched_ = 0;
+    std::size_t slack_ = 0;
     std::atomic<long long> underruns_{0};
     std::atomic<long long> dropped_{0};
     std::atomic<long long> levelSum_{0};

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "host/common/realtime_pacer.h"
 #include "host/common/run_report.h"
@@ -111,6 +112,22 @@ private:
     // Between two steps of the pacer: everything the host does while the program runs.
     void pump(std::chrono::microseconds maxWait) {
         audio_->feed();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastEvents_ >= kEventInterval) {
+            lastEvents_ = now;
+            handleEvents(maxWait);
+        } else if (maxWait.count() > 0) {
+            std::this_thread::sleep_for(maxWait);
+        }
+        controllers_->update(machine_->input);
+        window_->update(machine_->display.frame());
+    }
+
+    // Asking the window system for events costs a few system calls each time: a few hundred
+    // times a second is plenty for keys and controllers and keeps an idle machine cheap.
+    static constexpr std::chrono::milliseconds kEventInterval{8};
+
+    void handleEvents(std::chrono::microseconds maxWait) {
         SDL_Event event;
         // SDL waits in whole milliseconds; rounding up lets the pacer find the step due.
         const int waitMs = static_cast<int>((maxWait.count() + 999) / 1000);
@@ -120,8 +137,6 @@ private:
             got = SDL_PollEvent(&event) != 0;
         }
         keys_.flush();
-        controllers_->update(machine_->input);
-        window_->update(machine_->display.frame());
     }
 
     void handle(const SDL_Event& event) {
@@ -215,6 +230,7 @@ private:
     std::optional<RunClock> clock_;
     WallTickMeter wallTicks_;
     pc::Machine* machine_ = nullptr;
+    std::chrono::steady_clock::time_point lastEvents_{};
 };
 
 }  // namespace

@@ -1,0 +1,157 @@
+#!/bin/sh
+# The window host in a real X window (Xvfb): the probe program draws, keys reach it, the frame
+# shows, host keys stay with the host, a stop keeps the last screen until a key, a quit request
+# ends the run. Skips (77) only when Xvfb is not installed.
+#
+#   window_smoke.sh PATH/TO/window_probe
+probe=$(realpath "$1")
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIP: Xvfb is not installed"
+    exit 77
+fi
+for tool in xdotool import convert identify; do
+    command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is needed (xdotool, imagemagick)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb=
+probe_pid=
+cleanup() {
+    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A free display number: no lock file and no socket.
+display=
+for n in $(seq 90 199); do
+    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "FAIL: no free display number"; exit 1; }
+Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >xvfb.log 2>&1 &
+xvfb=$!
+export DISPLAY=:$display
+i=0
+until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -gt 100 ] && { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
+    sleep 0.05
+done
+
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
+
+# Waits up to 10 s for a command to succeed.
+wait_for() {
+    i=0
+    until "$@" >/dev/null 2>&1; do
+        i=$((i + 1))
+        [ $i -gt 200 ] && return 1
+        sleep 0.05
+    done
+}
+window_id() { xdotool search --name '^Prism Racer' | head -n 1; }
+has_window() { [ -n "$(window_id)" ]; }
+no_window() { [ -z "$(window_id)" ]; }
+running() { kill -0 "$probe_pid" 2>/dev/null; }
+stopped() { ! running; }
+# The colour of the screen at the middle of the window, as "srgb(R,G,B)".
+centre_colour() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    import -window root root.png
+    convert root.png -crop "1x1+$((X + WIDTH / 2))+$((Y + HEIGHT / 2))" -format '%[pixel:p{0,0}]' info:
+}
+# Waits (up to 5 s) for the middle of the window to show a colour.
+wait_colour() {
+    i=0
+    while [ "$(centre_colour)" != "$1" ]; do
+        i=$((i + 1))
+        [ $i -gt 50 ] && return 1
+        sleep 0.1
+    done
+}
+press() {
+    xdotool windowfocus --sync "$wid"
+    xdotool key "$1"
+}
+finish_probe() {
+    wait_for stopped || fail "the probe did not end"
+    wait "$probe_pid"
+    status=$?
+    probe_pid=
+}
+
+# ---- A run: frame, keys, host keys, normal end -------------------------------------------------
+"$probe" smoke --stats stats.json >out.txt 2>err.txt &
+probe_pid=$!
+wait_for has_window || { echo "FAIL: no window"; cat err.txt; exit 1; }
+wid=$(window_id)
+wait_for grep -q READY out.txt || fail "the probe did not start"
+
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 960 ] && [ "$HEIGHT" = 720 ] || fail "window ${WIDTH}x$HEIGHT, expected 960x720 (3 x 320x240 on 1024x768)"
+wait_colour "srgb(0,0,170)" || fail "the blue screen is not shown: $(centre_colour)"
+
+# F12 saves a screenshot at the frame's own size; F11 toggles full screen. Neither reaches the
+# program.
+press F12
+wait_for test -s prism-0001.png || fail "F12 saved no screenshot"
+size=$(identify -format '%w %h' prism-0001.png 2>/dev/null)
+[ "$size" = "640 200" ] || fail "screenshot size '$size', expected '640 200'"
+pixel=$(convert prism-0001.png -crop 1x1+320+100 -format '%[pixel:p{0,0}]' info: 2>/dev/null)
+[ "$pixel" = "srgb(0,0,170)" ] || fail "screenshot shows $pixel"
+press F12
+wait_for test -s prism-0002.png || fail "a second F12 did not save prism-0002.png"
+press F11
+press F11
+
+# A key reaches the program, which echoes it and turns the screen red.
+press a
+wait_for grep -q "KEY 97" out.txt || fail "the key did not reach the program"
+wait_colour "srgb(170,0,0)" || fail "the red screen is not shown: $(centre_colour)"
+first=$(grep KEY out.txt | head -n 1)
+[ "$first" = "KEY 97" ] || fail "the program saw '$first' first (a host key got through?)"
+press F1
+wait_for grep -q "KEY 0 59" out.txt || fail "F1 did not reach the program as 0 59"
+
+press q
+finish_probe
+[ "$status" = 0 ] || fail "a normal end gave status $status"
+wait_for no_window || fail "the window stayed open after a normal end"
+grep -q '"framesPresented"' stats.json || fail "no statistics written"
+
+# ---- A stop: the last screen stays until a key --------------------------------------------------
+"$probe" stop >out.txt 2>err.txt &
+probe_pid=$!
+wait_for has_window || fail "no window for the stop run"
+wid=$(window_id)
+wait_for grep -q "STOP in line 10" err.txt || fail "no stop notice on standard error"
+sleep 0.5
+running || fail "the window closed at once after a stop"
+press space
+finish_probe
+[ "$status" = 1 ] || fail "a stop gave status $status"
+
+# ---- A quit request (the window closed, or a termination signal) switches the PC off -----------
+"$probe" smoke >out.txt 2>err.txt &
+probe_pid=$!
+wait_for grep -q READY out.txt || fail "the probe did not start again"
+kill -TERM "$probe_pid"  # (a background job ignores SIGINT)
+finish_probe
+[ "$status" = 0 ] || fail "switching off gave status $status"
+
+if [ "$failures" -gt 0 ]; then
+    echo "--- standard error of the last probe:"
+    cat err.txt
+    exit 1
+fi
+echo "window smoke test passed"
+exit 0
