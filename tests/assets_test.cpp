@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,15 @@ std::size_t imageBytes(int widthBits, int rows) { return 4 + static_cast<std::si
 
 Unpacked unpack(const std::vector<std::uint8_t>& array, int bitsPerPixel) {
     Unpacked picture;
+    if (array.size() < 4) {
+        ADD_FAILURE() << "no image header";
+        return picture;
+    }
     const int widthBits = array[0] | array[1] << 8;
+    if (array.size() < imageBytes(widthBits, array[2] | array[3] << 8)) {
+        ADD_FAILURE() << "the image is shorter than its header says";
+        return picture;
+    }
     picture.height = array[2] | array[3] << 8;
     EXPECT_EQ(widthBits % bitsPerPixel, 0);
     picture.widthPixels = widthBits / bitsPerPixel;
@@ -263,7 +272,11 @@ TEST(SavedImages, FitTheirBuffersAndLieOnTheScreenWhereverTheyArePut) {
 class IntroScreen {
 public:
     IntroScreen() : pixels_(320 * 200, 0) {}
-    int& at(int x, int y) { return pixels_[static_cast<std::size_t>(y * 320 + x)]; }
+    // Bounds-checked: a picture put partly off the screen fails the test instead of writing past it.
+    int& at(int x, int y) {
+        if (x < 0 || x >= 320 || y < 0 || y >= 200) throw std::out_of_range("off the screen");
+        return pixels_[static_cast<std::size_t>(y * 320 + x)];
+    }
     void put(int x0, int y0, const Unpacked& image, bool copy) {
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.widthPixels; ++x) {
