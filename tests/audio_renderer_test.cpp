@@ -196,7 +196,7 @@ TEST(SpeakerRenderer, SamplesDoNotDependOnHowRenderingIsPaced) {
     EXPECT_EQ(whole.size(), static_cast<std::size_t>((until * kRate + 999999) / 1000000));
     EXPECT_EQ(script.render(until, 2000), whole);
     EXPECT_EQ(script.render(until, 997), whole);
-    EXPECT_EQ(script.render(until, 1), whole);
+    EXPECT_EQ(script.render(until, 7), whole);  // shorter than a sample
 }
 
 TEST(SpeakerRenderer, HighTonesDoNotAlias) {
