@@ -68,8 +68,9 @@ public:
     explicit Display(Machine& machine);
 
     // ---- Modes and colours ---------------------------------------------------------------------
-    // Omitted arguments keep their value. Changing the adapter mode clears the screen, sets
-    // textAttribute 7, border 0, homes the cursor and centres the graphics cursor.
+    // Omitted arguments keep their value (omitted pages become 0 when the mode changes).
+    // Changing the adapter mode clears the screen, sets textAttribute 7, border 0, homes the
+    // cursor and centres the graphics cursor.
     void setScreenMode(Opt mode = {}, Opt colourBurst = {}, Opt activePage = {}, Opt visualPage = {});
     void setTextWidth(int columns);
     // Text: foreground 0-31, background 0-15, border 0-15. Graphics mode 1: background and
@@ -98,6 +99,8 @@ public:
     // Numbers through a "#,###" pattern; the pattern restarts while values remain.
     void printFormatted(std::string_view pattern, std::initializer_list<double> values,
                         bool lineBreak = false);
+    // Counts are held to 0-255 and codes taken modulo 256 (these belong to no machine and
+    // cannot raise an error).
     static std::string repeatCharacter(int count, int code);
     static std::string blanks(int count);
     // The write-and-read-back test of byte 0 of the colour adapter's memory.
