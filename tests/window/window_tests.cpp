@@ -142,33 +142,48 @@ TEST(AudioQueue, KeepsTheDelayBounded) {
     EXPECT_EQ(q.droppedSamples(), 600 + 1200);
 }
 
-TEST(AudioQueue, SettlesAtOneBufferAndItsMarginWhenTheCardRunsSlow) {
-    // The pacer pushes 96 samples every 2 ms; the card takes 256 every 256/48000 s, its clock
-    // 0.1% slow. Time in microseconds, simulated.
+// The pacer pushes 96 samples every 2 ms; the card takes 256 every 256/48000 s on its own
+// clock. Simulated time in microseconds, from a queue that starts with too much in it.
+struct QueueRun {
+    std::size_t highestLevel = 0;  // when the card takes a buffer, in the last `watchUs`
+    long long underruns = 0;       // in the last `watchUs`
+};
+QueueRun runQueue(bool flat, double cardSpeed, long long runUs, long long watchUs) {
     constexpr std::size_t kBuffer = 256, kStep = 96, kMargin = 48;
     host::AudioQueue q(4800, 2 * kBuffer + 4 * kStep, kBuffer + kStep, kMargin);
-    std::vector<std::int16_t> step(kStep, 100), out(kBuffer);
-    const double cardPeriodUs = kBuffer * 1e6 / 48000 * 1.001;
+    std::vector<std::int16_t> backlog(kBuffer + kStep, 0), step(kStep), out(kBuffer);
+    q.push(backlog.data(), backlog.size());
+    const double cardPeriodUs = kBuffer * 1e6 / 48000 / cardSpeed;
     double nextCardUs = 0;
-    std::size_t highestLevel = 0;
-    long long underrunsLate = 0;
-    for (long long stepUs = 0; stepUs < 20000000; stepUs += 2000) {
+    QueueRun run;
+    long long sample = 0;
+    for (long long stepUs = 0; stepUs < runUs; stepUs += 2000) {
+        for (auto& v : step) v = static_cast<std::int16_t>(flat ? 0 : (sample++ / 55) % 2 == 0 ? 8000 : -8000);
         q.push(step.data(), step.size());
         while (nextCardUs < stepUs + 2000) {
             const std::size_t level = q.level();
             const bool played = q.pop(out.data(), out.size());
-            if (stepUs > 10000000) {
-                highestLevel = std::max(highestLevel, level);
-                if (!played) ++underrunsLate;
+            if (stepUs >= runUs - watchUs) {
+                run.highestLevel = std::max(run.highestLevel, level);
+                if (!played) ++run.underruns;
             }
             nextCardUs += cardPeriodUs;
         }
     }
-    // Once settled: never dry, and never more than a buffer, the margin, one step and what the
-    // drift adds while the lowest level is watched (the skips keep up with it).
-    EXPECT_EQ(underrunsLate, 0);
-    EXPECT_LE(highestLevel, kBuffer + kMargin + kStep + 32);
-    EXPECT_GT(q.droppedSamples(), 0);
+    return run;
+}
+
+TEST(AudioQueue, SettlesAtOneBufferAndItsMargin) {
+    constexpr std::size_t kSettled = 256 + 48 + 96;  // a buffer, the margin, one step
+    // A tone: slack goes a few samples per buffer, fast enough for a card 0.1% slow (the drift
+    // adds up to 32 samples while the lowest level is watched).
+    QueueRun tone = runQueue(false, 0.999, 20000000, 10000000);
+    EXPECT_EQ(tone.underruns, 0);
+    EXPECT_LE(tone.highestLevel, kSettled + 32);
+    // Silence: the slack goes at once, within the first watch of 64 buffers.
+    QueueRun silence = runQueue(true, 1.0, 400000, 40000);
+    EXPECT_EQ(silence.underruns, 0);
+    EXPECT_LE(silence.highestLevel, kSettled);
 }
 
 // ---- Game controllers -------------------------------------------------------------------------

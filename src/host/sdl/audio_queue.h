@@ -6,15 +6,16 @@
 // - when it runs dry the callback plays the last level and counts an underrun, consuming
 //   nothing, so the queue refills by one buffer;
 // - while the fullest it ever gets low stays above one buffer plus a margin (after an underrun,
-//   or because the card's clock runs slower than the wall clock), the callback skips a few
-//   samples per buffer until the slack is gone: a skipped sample here and there is inaudible,
-//   the delay it removes is not;
+//   or because the card's clock runs slower than the wall clock), the callback takes the slack
+//   out: all at once where the sound is flat (the speaker is silent), otherwise a few samples per
+//   buffer. A skipped sample here and there is inaudible, the delay it removes is not;
 // - past its high-water mark (emulated time ran ahead in a burst) the callback drops the oldest
 //   samples down to the target at once.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,8 +33,10 @@ public:
 
     // Buffers over which the lowest level is watched before slack is taken out.
     static constexpr int kWatchBuffers = 64;
-    // Samples skipped per buffer while taking slack out.
+    // Samples skipped per buffer while taking slack out of sound that is not flat.
     static constexpr std::size_t kSkipPerBuffer = 2;
+    // Samples within this distance of the last one played count as flat.
+    static constexpr int kFlatDistance = 4;
 
     // ---- Producer side ---------------------------------------------------------------------------
     // Appends what fits; the rest is dropped (and counted).
@@ -100,8 +103,14 @@ private:
             lowest_ = SIZE_MAX;
             watched_ = 0;
         }
-        const std::size_t skip = std::min({slack_, kSkipPerBuffer, level - count});
+        std::size_t skip = std::min(slack_, level - count);
         if (skip == 0) return;
+        for (std::size_t i = 0; i < skip; ++i) {
+            if (std::abs(ring_[(read + i) % ring_.size()] - last_) > kFlatDistance) {
+                skip = std::min(skip, kSkipPerBuffer);
+                break;
+            }
+        }
         read = (read + skip) % ring_.size();
         level -= skip;
         slack_ -= skip;
