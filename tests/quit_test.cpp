@@ -110,4 +110,37 @@ TEST_F(Quit, StepNumbersAboveTheIntegerRangePrintWhole) {
     EXPECT_EQ(bottomRow, "error 62 line 35020");
 }
 
+TEST(QuitDuringPlay, F3MidLevelQuitsAndTheNextStartAsksForTheLoader) {
+    Rig rig;
+    for (const char* name : {"MSLX", "MSL2", "HBIK1", "VBIK1", "POWERPOD", "GAME1.GME"}) rig.copyFixture(name);
+    rig.write("CHAIN.DAT", "-1,0,1,0,\"ANNA      \",2\r\n\x1a");
+    // The first prompt follows the rank message; the second starts the level.
+    int prompts = 0;
+    bool soundingInPlay = false;
+    rig.answer(25, 16, "Hit Key", [&] {
+        rig.m.input.hostKeyPress(frametest::kKeyEnter.scanCode, frametest::kKeyEnter.character);
+        if (++prompts == 2) {
+            rig.later(400'000, [&] { soundingInPlay = rig.m.sound.speaker().output().sounding; });
+            rig.typeLater(frametest::kKeyF3, 500'000);
+        }
+    });
+
+    const Ending ending = rig.runSystem();
+
+    EXPECT_EQ(prompts, 2);
+    EXPECT_TRUE(soundingInPlay);
+    EXPECT_EQ(ending.kind, Ending::Exit);
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_FALSE(rig.exists("CHAIN.DAT"));
+    EXPECT_EQ(rig.m.display.screenMode(), 0);
+    EXPECT_EQ(rig.m.display.textColumns(), 80);
+    EXPECT_FALSE(rig.m.sound.speaker().output().sounding);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(rig.row(row), "") << "row " << row;
+
+    const Ending again = rig.runSystem();
+    EXPECT_EQ(again.kind, Ending::Exit);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(rig.row(1), "** Please use the PRZR command to start Prism Racer **");
+}
+
 }  // namespace
