@@ -579,6 +579,38 @@ int trapErrors(Machine& machine, const std::function<void()>& step) {
     return number;
 }
 
+int runOnScratchFile(std::string_view name, std::string_view bytes, const std::function<void(Machine&)>& step,
+                     std::string* after) {
+    if (after != nullptr) after->clear();
+    if (!isPlainDosName(name)) return kBadFileName;
+    ScratchFolder scratch;
+    if (scratch.path().empty()) return kDeviceIoError;
+    const fs::path path = scratch.path() / upperCase(name);
+    {
+        Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd || writeAt(fd.get(), bytes.data(), bytes.size(), 0) != 0) return kDeviceIoError;
+    }
+    Machine machine;
+    machine.files.setFolder(scratch.path());
+    int error = 0;
+    try {
+        error = trapErrors(machine, [&] { step(machine); });
+    } catch (const ProgramExit&) {
+        error = machine.errorNumber();
+    } catch (const HandOff&) {
+        error = machine.errorNumber();
+    } catch (const PowerOff&) {
+        error = machine.errorNumber();
+    }
+    machine.files.shutdown();
+    if (after != nullptr) {
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        std::vector<std::uint8_t> content;
+        if (fd && readWhole(fd.get(), content) == 0) after->assign(content.begin(), content.end());
+    }
+    return error;
+}
+
 ScratchFolder::ScratchFolder() {
     std::error_code ec;
     std::string pattern = (fs::temp_directory_path(ec) / "prism-XXXXXX").string();

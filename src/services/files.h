@@ -157,8 +157,17 @@ bool isPlainDosName(std::string_view name);
 // handler, where every error ends the program.
 int trapErrors(Machine& machine, const std::function<void()>& step);
 
+// Runs `step` on a fresh machine whose folder is a scratch folder holding one file `name` with
+// exactly `bytes`, with the machine's errors trapped. Returns the number of the error that
+// stopped the step (0 when it ran through); `after`, when given, receives the file's bytes
+// afterwards (empty when the step removed it). For the fuzz-ready parsing entries: it ends no
+// program and throws nothing of the machine's, whatever the bytes.
+int runOnScratchFile(std::string_view name, std::string_view bytes, const std::function<void(Machine&)>& step,
+                     std::string* after = nullptr);
+
 // A fresh private folder under the system's temporary folder, removed with everything in it
-// when destroyed. Tests and the fuzz entries point Files at one.
+// when destroyed. Tests and the fuzz entries point Files at one. TMPDIR chooses the place; on a
+// disk whose folder creation is slow, a memory file system (TMPDIR=/dev/shm) speeds a fuzzer up.
 class ScratchFolder {
 public:
     ScratchFolder();
