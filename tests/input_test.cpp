@@ -473,12 +473,16 @@ TEST(InputLifecycle, TheEndOfAProgramClearsTrapsButKeepsTypedKeys) {
     m.input.setButtonHandler(0, [&] { ++calls; });
     m.input.setButtonTrap(0, TrapMode::On);
     m.input.setFunctionKeyText(2, "HELLO");
+    m.input.hostAxis(1, 77);
+    m.input.readStick(0);
     m.input.hostKeyPress(30, 'a');
     m.input.hostKeyPress(pc::scan::kF1, 0);  // queued for delivery
     m.input.hostButton(JoyButton::B1, true);
     tick(m);  // latches B1
 
     m.endOfProgram(/*restoreDisplay=*/false, /*lineBreak=*/false);
+
+    EXPECT_EQ(m.input.readStick(1), 0);  // the next program starts without a sample
 
     m.poll();
     EXPECT_EQ(calls, 0);

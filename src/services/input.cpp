@@ -267,6 +267,7 @@ void Input::resetForProgram() {
     expansion_.clear();
     latched_ = {};
     buttonPolling_ = false;
+    sample_ = {};
 }
 
 }  // namespace pc

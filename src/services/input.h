@@ -82,9 +82,9 @@ public:
     // Button polling, run on every clock tick.
     void onClockTick();
     // The end of a program or a hand-off: traps off without handlers, polling off, latches clear,
-    // function key texts empty, the delivery queue empty. The key buffer is kept (keys typed stay
-    // in the machine's buffer, as they do under DOS), and so are the sticks' last sample and the
-    // host's state of the sticks and buttons.
+    // function key texts empty, the delivery queue empty, the stick sample back to 0. The key
+    // buffer is kept (keys typed stay in the machine's buffer, as they do under DOS), and so is
+    // the host's state of the sticks and buttons.
     void resetForProgram();
 
     // ---- Host side ----------------------------------------------------------------------------
