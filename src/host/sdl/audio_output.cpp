@@ -54,7 +54,7 @@ struct AudioOutput::Impl {
 AudioOutput::AudioOutput(pc::Machine& machine) : impl_(std::make_unique<Impl>(machine)) {
     Impl& a = *impl_;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "No sound: %s\n", SDL_GetError());
+        std::fprintf(stderr, "no sound device (%s): running without sound\n", SDL_GetError());
         return;
     }
     a.subsystem = true;
@@ -69,7 +69,7 @@ AudioOutput::AudioOutput(pc::Machine& machine) : impl_(std::make_unique<Impl>(ma
     // No changes allowed: SDL converts for the card, and the callback sees exactly this format.
     a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (a.device == 0) {
-        std::fprintf(stderr, "No sound: %s\n", SDL_GetError());
+        std::fprintf(stderr, "no sound device (%s): running without sound\n", SDL_GetError());
         a.close();
         return;
     }
