@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,7 +74,12 @@ TEST(HostOptions, GoodCommandLines) {
     const pc::MachineConfig plain = host::machineConfig(parseGood({}));
     EXPECT_TRUE(plain.colourAdapter);
     EXPECT_FALSE(plain.gamePort);
-    EXPECT_GE(plain.startTime.year, 2024);  // the host's own clock
+    // Without --clock, the host's own date.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(plain.startTime.year, local.tm_year + 1900);
+    EXPECT_EQ(plain.startTime.month, local.tm_mon + 1);
 }
 
 TEST(HostOptions, BadCommandLinesAreRefusedWithAMessage) {
