@@ -10,10 +10,27 @@ namespace {
 using frametest::Ending;
 using frametest::Rig;
 
+constexpr const char* kToday = "01-02-1990";
+
 pc::MachineConfig onTheSecondOfJanuary() {
     pc::MachineConfig config;
     config.startTime = {1990, 1, 2, 12, 0, 0};
     return config;
+}
+
+// A player record of USER.DAT: name, sound, joystick, best score (MBF), challenge, skill, date.
+std::string playerRecord(const std::string& name, const std::string& bestScoreMbf, const std::string& date) {
+    return name + std::string("\xff\xff\x00\x00", 4) + bestScoreMbf + std::string("\x01\x00\x02\x00", 4) + date;
+}
+
+const std::string kMbf1000("\x00\x00\x7a\x8a", 4);
+const std::string kMbf4321("\x00\x08\x07\x8d", 4);
+const std::string kMbf5000("\x00\x40\x1c\x8d", 4);
+
+// Header (count 2 and 30 bytes nobody reads), then BOB at record 2 and ANNA at record 3.
+std::string userFile(const std::string& annaBest, const std::string& annaDate) {
+    return std::string("\x02\x00", 2) + std::string(30, 'h') + playerRecord("BOB       ", kMbf5000, "03-04-1985") +
+           playerRecord("ANNA      ", annaBest, annaDate);
 }
 
 class GameOver : public ::testing::Test {
@@ -166,6 +183,31 @@ TEST_F(GameOver, F2AtTheEndMenuEntersTheScoreASecondTime) {
               "\"ANNA      \",4321,\"01-02-1990\"\r\n\"ANNA      \",4321,\"01-02-1990\"\r\n\x1a");
 }
 
+TEST_F(GameOver, RecordsANewBestScoreInThePlayersOwnRecordOnly) {
+    struct Case {
+        const char* label;
+        game::Int recordNumber;
+        std::string storedBest;
+        std::string expected;  // the whole file afterwards
+    };
+    const std::string before = userFile(kMbf1000, "05-06-1987");
+    const Case cases[] = {
+        {"Higher", 3, kMbf1000, userFile(kMbf4321, kToday)},
+        {"EqualRenewsTheDate", 3, kMbf4321, userFile(kMbf4321, kToday)},
+        {"Lower", 3, kMbf5000, userFile(kMbf5000, "05-06-1987")},
+        {"RecordBeyondThePlayers", 4, kMbf1000, before},
+        {"TheHeaderIsNoPlayer", 1, kMbf1000, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        rig.write("USER.DAT", userFile(c.storedBest, "05-06-1987"));
+        rig.g.state.recordNumber = c.recordNumber;
+        rig.typeLater(frametest::kKey2, 2'000'000);
+        ASSERT_EQ(gameOver().kind, Ending::HandOff);
+        EXPECT_EQ(rig.read("USER.DAT"), c.expected);
+    }
+}
+
 TEST_F(GameOver, WithoutPlayerRecordsTheUpdateIsSkippedQuietly) {
     rig.typeLater(frametest::kKey2, 2'000'000);
     ASSERT_EQ(gameOver().kind, Ending::HandOff);
@@ -174,3 +216,52 @@ TEST_F(GameOver, WithoutPlayerRecordsTheUpdateIsSkippedQuietly) {
 }
 
 }  // namespace
+
+// ---- Whole games: the game program from its first step, played by nobody ---------------------
+
+class WholeGame : public ::testing::Test {
+protected:
+    WholeGame() : rig(onTheSecondOfJanuary()) {
+        for (const char* name : {"MSLX", "MSL2", "HBIK1", "VBIK1", "POWERPOD", "GAME1.GME"}) rig.copyFixture(name);
+        // Challenge level 2, skill level 1 (a White rider), record 2.
+        rig.write("CHAIN.DAT", "0,0,2,1,\"ANNA      \",2\r\n\x1a");
+        rig.write("USER.DAT", std::string("\x01\x00", 2) + std::string(30, '\0') +
+                                  playerRecord("ANNA      ", std::string(4, '\0'), "* No Date "));
+        rig.answer(25, 16, "Hit Key", frametest::kKeyEnter);
+    }
+    Rig rig;
+};
+
+TEST_F(WholeGame, TheLastLifeLostEndsInTheTableTheBestScoreAndQuit) {
+    rig.answer(8, 1, "        3 - Quit", frametest::kKey3);
+
+    const Ending ending = rig.runSystem();
+
+    EXPECT_EQ(ending.kind, Ending::Exit);
+    EXPECT_EQ(ending.status, 0);
+    const std::string table = rig.read("WHITE2.SCR");
+    EXPECT_EQ(table.rfind("\"ANNA      \",", 0), 0u) << table;
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1) << table;
+    EXPECT_NE(table.find(",\"01-02-1990\"\r\n\x1a"), std::string::npos) << table;
+    // A first finished game always sets the date, even with a score of 0.
+    EXPECT_EQ(rig.read("USER.DAT").substr(32 + 22, 10), kToday);
+    EXPECT_FALSE(rig.exists("CHAIN.DAT"));
+    EXPECT_EQ(rig.m.display.textColumns(), 80);
+}
+
+TEST_F(WholeGame, RestartReadsTheHandOffFileAgainButNotTheSprites) {
+    rig.answer(8, 1, "        3 - Quit", [this] {
+        for (const char* name : {"MSLX", "MSL2", "HBIK1", "VBIK1", "POWERPOD", "CHAIN.DAT"}) {
+            std::filesystem::remove(rig.folder() / name);
+        }
+        rig.m.input.hostKeyPress(frametest::kKey1.scanCode, frametest::kKey1.character);
+    });
+
+    const Ending ending = rig.runSystem();
+
+    // Back at the start-up, the sprites are kept and the missing hand-off file is refused.
+    EXPECT_EQ(ending.kind, Ending::Exit);
+    EXPECT_EQ(ending.status, 1);
+    ASSERT_FALSE(rig.notices.empty());
+    EXPECT_EQ(rig.notices.back(), "STOP in line 35105");
+}

@@ -6,6 +6,7 @@
 #include "game/play/main_loop.h"
 #include "game/play/wall_timer.h"
 #include "services/machine.h"
+#include "shared/player_records.h"
 
 namespace game {
 
@@ -76,6 +77,7 @@ void GameOver(Game& g) {
     DiscardTypedKeys(g);
 
     g.step(7220);
+    shared::updateBestScore(g.m, g.state.recordNumber, g.state.score);
 
     endMenu(g);
 }

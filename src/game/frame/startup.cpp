@@ -1,11 +1,11 @@
 #include "game/frame/startup.h"
 
 #include <cstdint>
-#include <tuple>
 
 #include "game/frame/keys.h"
 #include "services/machine.h"
 #include "services/numbers.h"
+#include "shared/handoff_file.h"
 
 namespace game {
 
@@ -114,35 +114,20 @@ void readHandOff(Game& g) {
     g.step(35020);
     g.m.setErrorHandler(true);
     try {
-        f.open("CHAIN.DAT", kFile, pc::FileMode::Input);
+        f.open(shared::kHandOffFileName, kFile, pc::FileMode::Input);
     } catch (const pc::MachineError&) {
         handOffScreen(g);
     }
     g.step(35022);
     GameState& s = g.state;
-    s.soundOn = static_cast<Int>(f.readInteger(kFile));
-    s.joystickOn = static_cast<Int>(f.readInteger(kFile));
-    s.challengeLevel = f.readString(kFile);
-    s.skillLevel = static_cast<Int>(f.readInteger(kFile));
-    s.playerName = f.readString(kFile);
-    s.recordNumber = static_cast<Int>(f.readInteger(kFile));
-    if (s.joystickOn != kFalse) {
-        g.step(35024);
-        shared::JoystickCalibration& c = s.calibration;
-        auto integer = [&] { return static_cast<std::int16_t>(f.readInteger(kFile)); };
-        c.stickAxisX = integer();
-        c.stickAxisY = integer();
-        c.barrierButton = integer();
-        c.boostButton = integer();
-        for (auto [axis, op, limit] : {std::tuple{&c.rightAxis, &c.rightOp, &c.rightLimit},
-                                        std::tuple{&c.leftAxis, &c.leftOp, &c.leftLimit},
-                                        std::tuple{&c.upAxis, &c.upOp, &c.upLimit},
-                                        std::tuple{&c.downAxis, &c.downOp, &c.downLimit}}) {
-            *axis = integer();
-            *op = f.readString(kFile);
-            *limit = integer();
-        }
-    }
+    shared::GameHandOff line;
+    shared::readGameLines(f, kFile, line, s.calibration);
+    s.soundOn = line.soundOn;
+    s.joystickOn = line.joystickOn;
+    s.challengeLevel = line.challengeLevel;
+    s.skillLevel = line.skillLevel;
+    s.playerName = line.playerName;
+    s.recordNumber = line.recordNumber;
     f.close(kFile);
     g.step(35026);
     // The challenge text becomes part of a top-ten file name, and a skill level outside 0-4
