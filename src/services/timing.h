@@ -3,7 +3,7 @@
 // The programs are paced by the work they do, as they were on a 4.77 MHz PC running an
 // interpreter: every step, every drawing, every busy-wait pass takes time. All such costs live
 // in this one table, so the game's speed can be tuned in one place. The figures approximate the
-// original machine: an interpreted statement takes a few hundred microseconds, an empty counting
+// original machine: an interpreted statement takes most of a millisecond, an empty counting
 // loop pass about 55, a pixel read through the video BIOS about 60.
 //
 // Every service call charges at least `pollPoint`, so a loop that keeps asking the machine for
@@ -18,7 +18,9 @@ using Micros = std::int64_t;
 
 struct MachineTiming {
     // One program step: the poll point that starts every service call and every program step.
-    Micros pollPoint = 250;
+    // With the game data's delay base this paces a game tick to about 65, 45 and 30 ms at
+    // challenge levels 1, 2 and 3.
+    Micros pollPoint = 800;
     // One pass of an empty counting loop (the game's DelayLoop, the intro's pauses).
     Micros busyPass = 55;
     // One IN or OUT instruction issued by a program's own low-level code.
