@@ -7,6 +7,8 @@
 
 namespace loader {
 
+// The F7 handler: the calibration screen, the button and the five stick positions, then
+// "STICK.DAT"; ends by asking the menu to go back through the sign-in screen.
 void calibrateJoystick(Loader& l);
 
 struct DirectionTest {
