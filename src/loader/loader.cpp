@@ -1,21 +1,30 @@
-// Placeholder until the loader lands: shows that PRZR started.
+// The loader program PRZR: one Loader record for the run, and the main flow over it.
 #include "loader/loader.h"
 
+#include "loader/main_flow.h"
+#include "loader/program.h"
 #include "services/machine.h"
 
 namespace loader {
 
+void Loader::step(int line) {
+    m.setLine(line);
+    m.poll();
+}
+
 namespace {
-class Placeholder final : public pc::Program {
+
+class LoaderProgram final : public pc::Program {
 public:
-    explicit Placeholder(pc::Machine& m) : m_(m) {}
-    void run() override { m_.display.printLine("PRZR"); }
+    explicit LoaderProgram(pc::Machine& m) : l_(m) {}
+    void run() override { runLoader(l_); }
 
 private:
-    pc::Machine& m_;
+    Loader l_;
 };
+
 }  // namespace
 
-std::unique_ptr<pc::Program> makeLoader(pc::Machine& machine) { return std::make_unique<Placeholder>(machine); }
+std::unique_ptr<pc::Program> makeLoader(pc::Machine& machine) { return std::make_unique<LoaderProgram>(machine); }
 
 }  // namespace loader
