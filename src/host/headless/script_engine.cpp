@@ -1,6 +1,7 @@
 #include "host/headless/script_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "host/common/run_report.h"
@@ -20,14 +21,6 @@ std::array<std::string, 25> screenRows(const pc::Display& display) {
 std::string trimmedRight(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
-}
-
-const char* opName(ScriptOp op) {
-    switch (op) {
-        case ScriptOp::Screenshot: return "screenshot";
-        case ScriptOp::DumpScreen: return "dump-screen";
-        default: return "step";
-    }
 }
 
 }  // namespace
@@ -100,9 +93,10 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             return true;
         case ScriptOp::Screenshot:
         case ScriptOp::DumpScreen: {
-            const bool written = step.op == ScriptOp::Screenshot ? writeScreenshot(step.path, machine_.display)
-                                                                 : writeScreenText(step.path, machine_.display);
-            if (!written) fail(step, std::string(opName(step.op)) + " cannot write " + step.path);
+            const bool picture = step.op == ScriptOp::Screenshot;
+            const bool written = picture ? writeScreenshot(step.path, machine_.display)
+                                         : writeScreenText(step.path, machine_.display);
+            if (!written) fail(step, std::string(picture ? "screenshot" : "dump-screen") + " cannot write " + step.path);
             return true;
         }
     }
