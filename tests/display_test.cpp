@@ -106,6 +106,20 @@ TEST(DisplayModes, TextWidthSwitchesBetweenTheFormsOfAMode) {
     EXPECT_EQ(m.display.screenMode(), 1);
 }
 
+TEST(DisplayModes, TextWidthChangeClearsButKeepsTheTextColours) {
+    // The quit paths set white on black, then 80 columns, and must leave white on black.
+    Machine m;
+    m.display.setTextWidth(40);
+    m.display.setColour(15, 0);
+    m.display.print("gone");
+    m.display.setTextWidth(80);
+    EXPECT_EQ(m.display.textAttribute(), 0x0F);
+    EXPECT_EQ(row(m, 1), std::string(80, ' '));
+    EXPECT_EQ(m.display.memory().get(1), 0x0F);  // cleared in the kept colours
+    EXPECT_EQ(m.display.frame().cursorRow, 1);
+    EXPECT_EQ(m.display.frame().cursorColumn, 1);
+}
+
 TEST(DisplayModes, BadArgumentsAreRefusedAndChangeNothing) {
     struct Case {
         const char* what;

@@ -169,7 +169,9 @@ void Display::setTextWidth(int columns) {
     if (mode_ != 0) mode_ = columns == 40 ? 1 : 2;
     columns_ = columns;
     activePage_ = visualPage_ = 0;
-    resetForModeChange();
+    // A width change in text mode clears the screen and homes the cursor but keeps the colours:
+    // the quit paths set 15 on 0 and then 80 columns, and leave white on black.
+    resetForModeChange(/*keepTextColours=*/mode_ == 0);
     machine_.charge(machine_.timing().clearScreen);
 }
 
@@ -487,12 +489,14 @@ void Display::homeCursors() {
     pathColour = 3;
 }
 
-void Display::resetForModeChange() {
-    textAttribute_ = 7;
-    clearAttribute_ = mode_ == 0 ? 7 : 0;
-    colourSelect_ = colourSelectForMode(mode_);
-    // What an omitted setColour argument falls back to: the colours now in force.
-    savedColourArgs = mode_ == 1 ? std::array<int, 3>{0, 1, 0} : std::array<int, 3>{7, 0, 0};
+void Display::resetForModeChange(bool keepTextColours) {
+    if (!keepTextColours) {
+        textAttribute_ = 7;
+        clearAttribute_ = mode_ == 0 ? 7 : 0;
+        colourSelect_ = colourSelectForMode(mode_);
+        // What an omitted setColour argument falls back to: the colours now in force.
+        savedColourArgs = mode_ == 1 ? std::array<int, 3>{0, 1, 0} : std::array<int, 3>{7, 0, 0};
+    }
     // Setting a mode clears the whole adapter memory, every text page included.
     std::uint8_t* mem = memory_.data();
     if (mode_ == 0) {

@@ -147,7 +147,7 @@ private:
     void lineBreak();
     void scrollUp();
     // Sets a new adapter mode: clears the screen and resets the mode-dependent state.
-    void resetForModeChange();
+    void resetForModeChange(bool keepTextColours = false);
     void fillScreen();
     void homeCursors();
     void drawGlyph(int row, int column, std::uint8_t code);
