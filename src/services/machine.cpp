@@ -161,6 +161,8 @@ void Machine::raise(int number) {
 
 void Machine::resume() { inHandler_ = false; }
 
+// The notice of a stop or an unhandled error, on the screen and to the host; then the program
+// ends without restoring the display, so the notice stays readable.
 void Machine::reportAndStop(const std::string& notice) {
     display.emitLineBreak();
     display.emit(notice);
@@ -220,13 +222,7 @@ void Machine::endProgram() {
 
 void Machine::stopProgram() {
     poll();
-    const std::string notice = "STOP in line " + std::to_string(line_);
-    display.emitLineBreak();
-    display.emit(notice);
-    display.emitLineBreak();
-    if (noticeSink_) noticeSink_(notice);
-    endOfProgram(/*restoreDisplay=*/false, /*lineBreak=*/false);
-    throw ProgramExit{1};
+    reportAndStop("STOP in line " + std::to_string(line_));
 }
 
 // ---- Other services --------------------------------------------------------------------------

@@ -12,12 +12,6 @@ namespace game {
 
 namespace {
 constexpr int kEnergyLine = 5000;
-
-Int toInt(Game& g, double v) {
-    const auto r = pc::roundToInteger(v);
-    if (!r) g.m.raise(pc::kOverflow);
-    return *r;
-}
 }  // namespace
 
 void BoostAction(Game& g) {
@@ -86,12 +80,12 @@ void PlacePod(Game& g) {
     p.podTicks = static_cast<Int>(std::floor(160.0f / static_cast<float>(g.params.missileSpeed) + 0.5f));
 
     g.step(kEnergyLine + 420);
-    p.podY = toInt(g, g.m.randomReal() * 160.0f);
+    p.podY = pc::roundToInteger(g.m, g.m.randomReal() * 160.0f);
     if (p.podY <= a.wallTop) p.podY = static_cast<Int>(a.wallTop + 1);
     else if (p.podY > a.wallBottom - 18) p.podY = static_cast<Int>(a.wallBottom - 18);
 
     g.step(kEnergyLine + 430);
-    p.podX = toInt(g, g.m.randomReal() * 280.0f);
+    p.podX = pc::roundToInteger(g.m, g.m.randomReal() * 280.0f);
     if (p.podX <= a.wallLeft) p.podX = static_cast<Int>(a.wallLeft + 1);
     else if (p.podX > a.wallRight - 29) p.podX = static_cast<Int>(a.wallRight - 29);
 

@@ -15,13 +15,6 @@ namespace game {
 namespace {
 constexpr int kMissileLine = 4000;
 
-// The real-to-integer conversion of the machine: nearest, halves away from zero.
-Int toInt(Game& g, double v) {
-    const auto r = pc::roundToInteger(v);
-    if (!r) g.m.raise(pc::kOverflow);
-    return *r;
-}
-
 int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // The screen area a 6 x 6 sprite's top-left corner may take.
@@ -44,19 +37,19 @@ void LaunchMissile(Game& g) {
     switch (side) {
         case 1:
             y = static_cast<Int>(a.wallTop + 1);
-            x = toInt(g, g.m.randomReal() * a.wallRight);
+            x = pc::roundToInteger(g.m, g.m.randomReal() * a.wallRight);
             break;
         case 2:
             x = static_cast<Int>(a.wallLeft + 1);
-            y = toInt(g, g.m.randomReal() * a.wallBottom);
+            y = pc::roundToInteger(g.m, g.m.randomReal() * a.wallBottom);
             break;
         case 3:
             y = static_cast<Int>(a.wallBottom - 4);
-            x = toInt(g, g.m.randomReal() * a.wallRight);
+            x = pc::roundToInteger(g.m, g.m.randomReal() * a.wallRight);
             break;
         default:
             x = static_cast<Int>(a.wallRight - 4);
-            y = toInt(g, g.m.randomReal() * a.wallBottom);
+            y = pc::roundToInteger(g.m, g.m.randomReal() * a.wallBottom);
             break;
     }
 
