@@ -266,3 +266,26 @@ TEST(Calibration, AStickThatDoesNotMoveFarEnoughKeepsBeingAsked) {
 }
 
 }  // namespace
+
+// ---- A whole run on the headless host --------------------------------------------------------------
+
+namespace {
+
+// F7 in the menu with a game port: the calibration writes "STICK.DAT" and comes back through the
+// sign-in screen; F5 then hands the calibration to the game as the hand-off file's second line.
+TEST(CalibrationRun, TheMenuKeyCalibratesAndTheGameGetsTheResult) {
+    presentation::PlayFolder play;
+    host::Options options;
+    options.joystick = true;
+    const presentation::ScriptedRun run = play.run("calibration.script", options, {"You are now a"});
+    ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
+    EXPECT_TRUE(run.seenAt[0].has_value());
+
+    const std::string calibration = "0,1,4,0,0,\">\",167,0,\"<\",40,1,\"<\",38,1,\">\",202\r\n";
+    EXPECT_EQ(presentation::readBytes(play.file("STICK.DAT")), calibration + "\x1A");
+    EXPECT_EQ(presentation::readBytes(play.file("CHAIN.DAT")),
+              "-1,-1,1,0,\"ANNA      \",2\r\n" + calibration + "\x1A");
+    presentation::expectGolden("calibration_screen.txt", presentation::readBytes(play.file("calibration_screen.txt")));
+}
+
+}  // namespace

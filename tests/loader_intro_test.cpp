@@ -185,6 +185,31 @@ TEST(Intro, RunsItsPhasesWithTheirTonesAndEndsWithTheGame) {
     EXPECT_LT(rig.m.now() - startUs, 60'000'000);
 }
 
+// Light blue with the bright palette 0 on an RGB monitor; black with the bright palette 1 on a
+// composite one. The bursts come back to the same colours after the letters' backgrounds.
+TEST(Intro, TheColoursFollowTheMonitorType) {
+    struct Case {
+        loader::Int rgbMonitor;
+        std::uint8_t colourSelect;  // port 0x3D9: background, intensity 0x10, palette 1 0x20
+    };
+    for (const Case c : {Case{loader::kTrue, 0x19}, Case{loader::kFalse, 0x30}}) {
+        LoaderRig rig;
+        rig.l.state.rgbMonitor = c.rgbMonitor;
+        Recorder watch(rig.m);
+        std::vector<int> modes;
+        std::vector<std::uint8_t> selects;
+        watch.onPhase = [&](IntroPhase phase) {
+            if (phase == IntroPhase::BikeAndMissile || phase == IntroPhase::Closing) {
+                modes.push_back(rig.m.display.screenMode());
+                selects.push_back(rig.m.display.colourSelect());
+            }
+        };
+        EXPECT_EQ(rig.run([&] { loader::playIntro(rig.l, &watch); }).kind, Ending::HandOff);
+        EXPECT_EQ(modes, (std::vector<int>{1, 1}));
+        EXPECT_EQ(selects, (std::vector<std::uint8_t>{c.colourSelect, c.colourSelect})) << "rgb " << c.rgbMonitor;
+    }
+}
+
 TEST(Intro, SixBurstsOf213SparksOfTwoRaysEveryFourthOffsetTheOtherWay) {
     LoaderRig rig;
     Recorder watch(rig.m);
@@ -377,3 +402,66 @@ TEST(Intro, AMissingPictureEndsTheLoaderBeforeTheGraphicsScreen) {
 }
 
 }  // namespace
+
+// ---- Whole runs on the headless host ------------------------------------------------------------
+
+namespace whole {
+
+using presentation::PlayFolder;
+using presentation::ScriptedRun;
+
+const std::vector<std::string> kWatched = {"Concept by:", "Input Player's name", "Meridian Ledger Press Ltd. presents",
+                                           "You are now a"};
+enum Watched { kTitle, kSignIn, kClosing, kGame };
+
+pc::Micros seen(const ScriptedRun& run, Watched what) { return run.seenAt[what].value_or(-1); }
+
+TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
+    PlayFolder play;
+    host::Options options;
+    options.audioOut = play.file("intro.wav").string();
+    const ScriptedRun run = play.run("first_run.script", options, kWatched);
+    ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
+
+    // Four to five seconds of title (the watch looks every 50 ms).
+    ASSERT_GE(seen(run, kTitle), 0);
+    const pc::Micros titleUs = seen(run, kSignIn) - seen(run, kTitle);
+    EXPECT_GE(titleUs, 4'000'000 - presentation::ScreenWatch::kLookEveryUs);
+    EXPECT_LE(titleUs, 5'000'000 + presentation::ScreenWatch::kLookEveryUs);
+    // The intro's closing screen, then the game's first screen.
+    ASSERT_GE(seen(run, kClosing), 0);
+    EXPECT_GT(seen(run, kGame), seen(run, kClosing));
+
+    presentation::expectGolden("title_screen.txt", presentation::readBytes(play.file("title_screen.txt")));
+    presentation::expectGolden("closing_screen.txt", presentation::readBytes(play.file("closing_screen.txt")));
+
+    // The intro sounds between the menu and its closing screen.
+    const presentation::Wav wav = presentation::readWav(play.file("intro.wav"));
+    ASSERT_GT(wav.rateHz, 0);
+    EXPECT_GT(wav.peak(seen(run, kSignIn), seen(run, kClosing)), 1000);
+}
+
+TEST(IntroRun, WithTheSoundSwitchedOffInTheMenuTheIntroIsSilent) {
+    PlayFolder play;
+    host::Options options;
+    options.audioOut = play.file("intro.wav").string();
+    const ScriptedRun run = play.run("sound_off.script", options, kWatched);
+    ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
+    ASSERT_GE(seen(run, kClosing), 0);
+    const presentation::Wav wav = presentation::readWav(play.file("intro.wav"));
+    ASSERT_GT(wav.rateHz, 0);
+    ASSERT_GT(wav.samples.size(), static_cast<std::size_t>(seen(run, kClosing) * wav.rateHz / 1'000'000));
+    EXPECT_EQ(wav.peak(0, seen(run, kClosing) + presentation::ScreenWatch::kLookEveryUs), 0);
+}
+
+TEST(IntroRun, AReturnFromTheGameShowsNeitherTitleNorIntro) {
+    PlayFolder play;
+    presentation::writeBytes(play.file("CHAIN.DAT"), "-1,0,1,0,\"ANNA      \",2\r\n\x1A");
+    const ScriptedRun run = play.run("return_from_game.script", {}, kWatched);
+    ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
+    EXPECT_FALSE(run.seenAt[kTitle].has_value());
+    EXPECT_FALSE(run.seenAt[kClosing].has_value());
+    EXPECT_TRUE(run.seenAt[kGame].has_value());
+}
+
+}  // namespace whole

@@ -20,7 +20,7 @@ struct MachineTiming {
     // One program step: the poll point that starts every service call and every program step.
     // With the game data's delay base this paces a game tick to about 65, 45 and 30 ms at
     // challenge levels 1, 2 and 3.
-    Micros pollPoint = 800;
+    Micros pollPoint = 740;
     // One pass of an empty counting loop (the game's DelayLoop, the intro's pauses).
     Micros busyPass = 55;
     // One IN or OUT instruction issued by a program's own low-level code.
@@ -36,7 +36,7 @@ struct MachineTiming {
     Micros drawCallBase = 300;
     Micros perLinePixel = 12;     // line and circle pixels
     Micros perBoxByte = 3;        // filled boxes, per frame-buffer byte touched
-    Micros perImageByte = 6;      // putImage and captureImage, per image byte
+    Micros perImageByte = 25;     // putImage and captureImage, per image byte
     // One pixel read through the video BIOS (used by low-level routines without a poll point).
     Micros biosPixelRead = 60;
     // Opening, closing, reading or writing a file item or record.
