@@ -55,12 +55,16 @@ set(CPACK_PACKAGE_NAME prism-racer)
 set(CPACK_PACKAGE_VENDOR "Prism Racer developers")
 set(CPACK_PACKAGE_CONTACT "Prism Racer developers <prism-racer@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arena action game on an emulated 1980s colour PC")
+# One string: separate arguments would be joined with semicolons into the control file.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Ride a bike around a walled arena, trailing a ribbon of light, while homing missiles hunt\n"
-    "you one at a time. Lay energy barriers to destroy them before the walls close in. 25 levels,\n"
-    "five rider ranks and a top-ten table per rank and challenge level. The game runs on a small\n"
-    "emulated PC of its own (colour graphics adapter, speaker, keyboard, game port) in an SDL2\n"
-    "window. Start it with prism-racer; each player's records live under ~/.local/share.")
+    "Ride a bike around a walled arena, trailing a ribbon of light, while homing\n\
+missiles hunt you one at a time. Lay energy barriers to destroy them before\n\
+the walls close in. 25 levels, five rider ranks and a top-ten table per rank\n\
+and challenge level.\n\
+\n\
+The game runs on a small emulated PC of its own (colour graphics adapter,\n\
+speaker, keyboard, game port) in an SDL2 window. Start it with prism-racer;\n\
+each player's records live under ~/.local/share/prism-racer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # prism-racer_VERSION_ARCH.deb

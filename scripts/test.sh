@@ -17,6 +17,10 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISM_TEST
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs" || status=1
 
+echo "== Package"
+# The .deb from the build above, unpacked into a temporary root and run from there.
+JOBS="$jobs" "$root/scripts/package-test.sh" "$root/build" || status=1
+
 echo "== Sanitizer build and tests"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DPRISM_SANITIZE=ON -DPRISM_BENCH=OFF
 cmake --build "$root/build-asan" -j"$jobs"

@@ -1,0 +1,210 @@
+#!/bin/sh
+# The Debian package as a player gets it: builds the .deb, checks its control fields and file
+# list, unpacks it into a temporary root (dpkg -x, nothing reaches the real system) and runs the
+# launcher from there twice, with a home of its own, headless and scripted. Between the runs it
+# leaves what a player and an old version would leave behind, and checks that the second start
+# mends the installed files and keeps the player's own.
+#
+#   scripts/package-test.sh [BUILD_DIR]   BUILD_DIR: an already configured build (scripts/test.sh
+#                                         passes its own); by default build-package, made here
+# Exits non-zero when a check fails.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+build=${1:-$root/build-package}
+
+if [ $# -eq 0 ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISM_TESTS=OFF -DPRISM_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" -j"$jobs" >/dev/null
+
+# Spaces in every path the launcher handles: it must quote them all.
+work=$(mktemp -d "${TMPDIR:-/tmp}/prism package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# Ends the test with its verdict; with `stop-on-failure`, only when something has failed already.
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "package test: $failures check(s) failed"
+        exit 1
+    fi
+    [ "${1:-}" = stop-on-failure ] && return
+    echo "package test: all checks passed"
+    exit 0
+}
+
+# ---- The package ------------------------------------------------------------------------------
+(cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) || {
+    cat "$work/cpack.log"
+    echo "FAIL: cpack could not build the package"
+    exit 1
+}
+arch=$(dpkg --print-architecture)
+deb=$(find "$work/deb" -maxdepth 1 -name 'prism-racer_*.deb')
+case $(basename -- "$deb") in
+    "prism-racer_"*"_$arch.deb") ;;
+    *) echo "FAIL: expected one prism-racer_VERSION_$arch.deb, found: $deb"; exit 1 ;;
+esac
+echo "package: $(basename -- "$deb") ($(du -k "$deb" | cut -f1) KiB)"
+
+[ "$(dpkg-deb -f "$deb" Package)" = prism-racer ] || fail "the package is not called prism-racer"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture $(dpkg-deb -f "$deb" Architecture), not $arch"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+for library in libsdl2-2.0-0 libpng16-16 zlib1g libc6 libstdc++6; do
+    # a name in the comma-separated list, with or without a version
+    printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx -- "$library" ||
+        fail "Depends lacks $library"
+done
+
+# Every file (not directory) with its mode and owner; nothing else may be in the package.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3 >"$work/contents"
+cat >"$work/expected" <<'EOF'
+-rwxr-xr-x root/root ./usr/bin/prism-racer
+-rwxr-xr-x root/root ./usr/lib/prism-racer/PRZR
+-rwxr-xr-x root/root ./usr/lib/prism-racer/bik1
+-rw-r--r-- root/root ./usr/share/applications/prism-racer.desktop
+-rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/prism-racer.png
+-rw-r--r-- root/root ./usr/share/prism-racer/BIK.SAV
+-rw-r--r-- root/root ./usr/share/prism-racer/COMP.SAV
+-rw-r--r-- root/root ./usr/share/prism-racer/GAME1.GME
+-rw-r--r-- root/root ./usr/share/prism-racer/HBIK1
+-rw-r--r-- root/root ./usr/share/prism-racer/LTTR.SAV
+-rw-r--r-- root/root ./usr/share/prism-racer/MIS1.SAV
+-rw-r--r-- root/root ./usr/share/prism-racer/MIS2.SAV
+-rw-r--r-- root/root ./usr/share/prism-racer/MSL2
+-rw-r--r-- root/root ./usr/share/prism-racer/MSLX
+-rw-r--r-- root/root ./usr/share/prism-racer/POWERPOD
+-rw-r--r-- root/root ./usr/share/prism-racer/VBIK1
+EOF
+sort -k3 -o "$work/expected" "$work/expected"
+diff -u "$work/expected" "$work/contents" >"$work/contents.diff" ||
+    { cat "$work/contents.diff"; fail "the package's files differ from the expected list (above)"; }
+dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print }' | grep . &&
+    fail "directories that are not 755 (above)"
+
+# ---- Unpacked into a root of its own -----------------------------------------------------------
+pkgroot="$work/root dir"
+dpkg -x "$deb" "$pkgroot"
+usr=$pkgroot/usr
+launcher=$usr/bin/prism-racer
+
+icon=$usr/share/icons/hicolor/128x128/apps/prism-racer.png
+file -b "$icon" | grep -q '^PNG image data, 128 x 128' || fail "the icon is not a 128 x 128 PNG: $(file -b "$icon")"
+desktop=$usr/share/applications/prism-racer.desktop
+grep -qx 'Exec=prism-racer' "$desktop" || fail "the desktop entry does not start prism-racer"
+grep -qx 'Icon=prism-racer' "$desktop" || fail "the desktop entry does not name the icon"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the desktop entry"
+fi
+for program in PRZR bik1; do
+    file -b "$usr/lib/prism-racer/$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+
+# A fingerprint of the unpacked root: no run may write there.
+fingerprint() { (cd "$pkgroot" && find . -print0 | sort -z | xargs -0 ls -ld --time-style=+%s.%N | md5sum); }
+root_before=$(fingerprint)
+
+home=$work/home
+data_home="$work/data home"
+play=$data_home/prism-racer
+mkdir -p "$home"
+launch() {
+    # $1: the script; the rest: more host options
+    script=$1
+    shift
+    env HOME="$home" XDG_DATA_HOME="$data_home" \
+        "$launcher" --headless --clock "1986-05-17 09:30:00" --script "$script" "$@"
+}
+
+# ---- First run: a new player signs in and starts the game; the hand-off needs bik1 in the folder
+cat >"$work/first run.script" <<'EOF'
+wait-text "Input Player's name" 10s
+type anna
+key Enter
+wait-text "Monitor type" 2s
+wait 300ms
+expect-text 24 29 "RGB"
+key F5
+wait-text "You are now a" 90s
+EOF
+launch "$work/first run.script" >"$work/first.log" 2>&1 && status=0 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/first.log"; fail "the first run failed (status $status)"; }
+
+[ -d "$play" ] || fail "no play folder at $play"
+for source in "$usr/share/prism-racer"/*; do
+    cmp -s "$source" "$play/$(basename -- "$source")" || fail "the play folder lacks a true copy of $(basename -- "$source")"
+done
+for program in PRZR bik1; do
+    [ -L "$play/$program" ] && [ "$(readlink -f "$play/$program")" = "$(readlink -f "$usr/lib/prism-racer/$program")" ] ||
+        fail "$program in the play folder is not a link to the installed program"
+done
+[ "$(od -An -tx1 "$play/RGB" 2>/dev/null | tr -d ' ')" = 1a ] || fail "the new play folder has no marker RGB"
+grep -q ANNA "$play/USER.DAT" 2>/dev/null || fail "USER.DAT in the play folder does not hold the new player"
+[ -e "$play/CHAIN.DAT" ] || fail "the loader wrote no CHAIN.DAT for the game"
+[ "$(fingerprint)" = "$root_before" ] || fail "the run wrote into the installed files"
+# The rest builds on the first run's folder.
+finish stop-on-failure
+
+# ---- What a player and an older version leave behind --------------------------------------------
+cp "$play/USER.DAT" "$work/USER.DAT.first"
+rm "$play/RGB"                                 # the player chose the composite monitor
+printf 'table\r\n\032' >"$play/BLACK3.SCR"      # a top-ten table
+printf 'half\r\n\032' >"$play/gray2.bkg"        # one being rewritten, in lower case
+printf 'old' >"$play/GAME1.GME"                # an older level table
+printf 'outside\n' >"$work/outside"
+ln -sf "$work/outside" "$play/MSLX"            # a link out of the folder: never written through
+ln -sfn /nonexistent/bik1 "$play/bik1"         # a link left by a removed version
+for name in BLACK3.SCR gray2.bkg; do cp "$play/$name" "$work/$name.kept"; done
+
+# ---- Second run: a return from the game (CHAIN.DAT is there); quitting saves nothing ----------
+cat >"$work/second run.script" <<'EOF'
+wait-text "Input Player's name" 10s
+type anna
+key Enter
+wait-text "Monitor type" 2s
+wait 300ms
+expect-text 24 29 "Composite"
+key F6
+wait 2s
+EOF
+launch "$work/second run.script" >"$work/second.log" 2>&1 && status=0 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/second.log"; fail "the second run failed (status $status)"; }
+
+cmp -s "$play/USER.DAT" "$work/USER.DAT.first" || fail "USER.DAT changed between the runs"
+[ ! -e "$play/RGB" ] || fail "the second start brought back the marker RGB the player had removed"
+for name in BLACK3.SCR gray2.bkg; do
+    cmp -s "$play/$name" "$work/$name.kept" || fail "the player's $name was touched"
+done
+cmp -s "$play/GAME1.GME" "$usr/share/prism-racer/GAME1.GME" || fail "GAME1.GME was not refreshed"
+[ -f "$play/MSLX" ] && [ ! -L "$play/MSLX" ] && cmp -s "$play/MSLX" "$usr/share/prism-racer/MSLX" ||
+    fail "MSLX was not replaced by a true copy"
+[ "$(cat "$work/outside")" = outside ] || fail "the launcher wrote through a link out of the play folder"
+[ "$(readlink -f "$play/bik1")" = "$(readlink -f "$usr/lib/prism-racer/bik1")" ] || fail "the bik1 link was not refreshed"
+leftovers=$(find "$play" -name '*.new')
+[ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
+[ "$(fingerprint)" = "$root_before" ] || fail "the second run wrote into the installed files"
+
+# ---- Refusals -----------------------------------------------------------------------------------
+# A play folder that cannot be made: a clear message, a failure status, and PRZR never started.
+printf 'x' >"$work/a file"
+if out=$(env HOME="$home" XDG_DATA_HOME="$work/a file" "$launcher" --headless 2>&1); then
+    fail "the launcher ran with a play folder it could not make"
+fi
+printf '%s\n' "$out" | grep -q '^prism-racer: cannot make the play folder' ||
+    fail "no clear message for a play folder that cannot be made: $out"
+# A relative XDG_DATA_HOME is ignored, as the base directory rules say: the folder goes under HOME.
+rm -rf "$home/.local"
+# Files named to the host options relative to where the launcher was started stay there.
+printf 'wait-text "Concept by:" 5s\n' >"$work/title.script"
+(cd "$work" && env HOME="$home" XDG_DATA_HOME="relative" "$launcher" --headless --script title.script \
+    --final-screen "title screen.txt") >"$work/relative.log" 2>&1 ||
+    { cat "$work/relative.log"; fail "the run with a relative XDG_DATA_HOME and relative files failed"; }
+[ -L "$home/.local/share/prism-racer/PRZR" ] || fail "a relative XDG_DATA_HOME was not ignored"
+[ ! -e "$work/relative" ] || fail "a relative XDG_DATA_HOME made a folder in the current one"
+grep -q "Concept by:" "$work/title screen.txt" 2>/dev/null || fail "--final-screen with a relative name did not land where named"
+finish
