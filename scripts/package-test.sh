@@ -189,6 +189,22 @@ leftovers=$(find "$play" -name '*.new')
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 [ "$(fingerprint)" = "$root_before" ] || fail "the second run wrote into the installed files"
 
+# ---- Starts at once: a double click twice on a new play folder ----------------------------------
+printf 'wait-text "Concept by:" 5s\n' >"$work/title.script"
+pids=
+for start in 1 2 3; do
+    env HOME="$home" XDG_DATA_HOME="$work/at once" "$launcher" --headless --script "$work/title.script" \
+        >"$work/at once $start.log" 2>&1 &
+    pids="$pids $!"
+done
+start=0
+for pid in $pids; do
+    start=$((start + 1))
+    wait "$pid" || { cat "$work/at once $start.log"; fail "start $start of three at once failed"; }
+done
+[ "$(od -An -tx1 "$work/at once/prism-racer/RGB" 2>/dev/null | tr -d ' ')" = 1a ] ||
+    fail "three starts at once left no marker RGB"
+
 # ---- Refusals -----------------------------------------------------------------------------------
 # A play folder that cannot be made: a clear message, a failure status, and PRZR never started.
 printf 'x' >"$work/a file"
@@ -200,7 +216,6 @@ printf '%s\n' "$out" | grep -q '^prism-racer: cannot make the play folder' ||
 # A relative XDG_DATA_HOME is ignored, as the base directory rules say: the folder goes under HOME.
 rm -rf "$home/.local"
 # Files named to the host options relative to where the launcher was started stay there.
-printf 'wait-text "Concept by:" 5s\n' >"$work/title.script"
 (cd "$work" && env HOME="$home" XDG_DATA_HOME="relative" "$launcher" --headless --script title.script \
     --final-screen "title screen.txt") >"$work/relative.log" 2>&1 ||
     { cat "$work/relative.log"; fail "the run with a relative XDG_DATA_HOME and relative files failed"; }
