@@ -1,0 +1,54 @@
+// The joystick settings file STICK.DAT as the loader reads it at its start: sixteen items on
+// one line. Whatever the bytes, the reader ends with one of the machine's errors and holds no
+// string longer than the machine's strings; a calibration it read whole comes back unchanged
+// once written again (the loader writes the file from what it holds).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_rig.h"
+#include "services/files.h"
+#include "services/machine.h"
+#include "shared/handoff_file.h"
+
+namespace {
+
+using fuzzrig::check;
+
+// A test text that the calibration itself could have produced: no quote, no control byte.
+bool writableText(const std::string& text) {
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || c == '"' || code == 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const shared::CalibrationParse parsed = shared::parseCalibrationLine(bytes);
+    check(fuzzrig::isMachineError(parsed.error), "unknown error " + std::to_string(parsed.error));
+    const shared::JoystickCalibration& c = parsed.calibration;
+    for (const std::string* op : {&c.rightOp, &c.leftOp, &c.upOp, &c.downOp}) {
+        fuzzrig::checkStringLength(*op, "a test");
+        if (!writableText(*op)) return 0;
+    }
+    if (parsed.error != 0) return 0;
+
+    std::string written;
+    const int error = pc::runOnScratchFile(
+        shared::kStickFileName, "",
+        [&](pc::Machine& m) {
+            m.files.open(shared::kStickFileName, 1, pc::FileMode::Output);
+            shared::writeCalibrationLine(m.files, 1, c);
+            m.files.close(1);
+        },
+        &written);
+    check(error == 0, "writing the calibration failed with error " + std::to_string(error));
+    const shared::CalibrationParse again = shared::parseCalibrationLine(written);
+    check(again.error == 0 && again.calibration == c, "the calibration does not read back: " + written);
+    return 0;
+}
