@@ -81,6 +81,7 @@ void answerPrompts(GameRun& run, std::vector<Prompt>& prompts, gamerun::Key choi
 struct RedRun {
     std::unique_ptr<GameRun> run;
     std::vector<Prompt> prompts;
+    std::vector<std::string> table;  // the game-over screen with the end menu
     gamerun::Outcome outcome;
 };
 
@@ -94,7 +95,7 @@ std::unique_ptr<RedRun> runRedFirstLevel() {
     setup.clock = kTopWallClock;
     red->run = std::make_unique<GameRun>(setup);
     GameRun& run = *red->run;
-    answerPrompts(run, red->prompts, gamerun::kDigit3);
+    answerPrompts(run, red->prompts, gamerun::kDigit3, &red->table);
     run.onTick = [](GameRun& r, const Snapshot& s) {
         if (s.tick == kBoostPass) r.press(gamerun::kF9);
         if (s.tick == kGameOverPass) r.press(gamerun::kF2);
@@ -247,6 +248,12 @@ TEST(GameRunRedFirstLevel, F2EndsTheGameAtOnceAndQuitLeavesPlainText) {
     auto red = runRedFirstLevel();
     GameRun& run = *red->run;
     EXPECT_EQ(red->outcome.status, 0) << ::testing::PrintToString(red->outcome.messages);
+    // No pass after the one F2 came in (checked by the tick records); the table of the Red
+    // riders of challenge level 1 with the score, and the end menu.
+    ASSERT_EQ(red->table.size(), 25u);
+    EXPECT_EQ(red->table[0], "Top Ten Red Riders for difficulty 1");
+    EXPECT_EQ(red->table[2], " 1 ANNA               0    05-17-1986 *");
+    EXPECT_EQ(red->table[24], "             ** Game Over **");
     // The end menu's choice 3: the hand-off file is gone, 80-column text, empty.
     EXPECT_FALSE(run.file("CHAIN.DAT").has_value());
     EXPECT_EQ(run.m().display.textColumns(), 80);
@@ -359,7 +366,23 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
         finale = {run.textAt(4, 12, 17), run.textAt(5, 12, 21), run.textAt(9, 8, 10), run.textAt(9, 25, 10)};
     });
     gamerun::BarrierPilot pilot;
-    run.onTick = [&pilot](GameRun& r, const Snapshot& s) { pilot(r, s); };
+    // Per life: the colour-3 pixels along the pilot's line when the missile is stopped, and the
+    // status line's score early in the life (the score the level before left).
+    std::vector<int> barrierPixels;
+    std::vector<std::pair<float, std::string>> statusScores;
+    run.onTick = [&](GameRun& r, const Snapshot& s) {
+        if (s.lifeTick == 2) statusScores.push_back({s.state.score, r.textAt(25, 5, 9)});
+        if (s.missile.missileBlocked != 0 && static_cast<int>(barrierPixels.size()) < s.life && !pilot.lines.empty()) {
+            const auto& line = pilot.lines.back();
+            int n = 0;
+            for (int i = 0; i < 320; ++i) {
+                const int x = line.horizontal ? i : line.at, y = line.horizontal ? line.at : i;
+                if (y < 183 && r.pixel(x, y) == 3) ++n;
+            }
+            barrierPixels.push_back(n);
+        }
+        pilot(r, s);
+    };
     const gamerun::Outcome outcome = run.run();
     EXPECT_EQ(outcome.status, 0) << ::testing::PrintToString(outcome.messages);
 
@@ -391,6 +414,8 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
         const int along = line.horizontal ? firstBlocked->missile.missileY : firstBlocked->missile.missileX;
         EXPECT_GE(line.at, along);
         EXPECT_LE(line.at, along + 2);
+        ASSERT_GE(barrierPixels.size(), static_cast<std::size_t>(life));
+        EXPECT_GT(barrierPixels[static_cast<std::size_t>(life - 1)], 100) << "a long colour-3 line stands on the screen";
         // It explodes for 21 passes (the level's end comes in the last of them), then scores
         // its value, and the won level adds 100 x energy + 100 (and the start bonus, the first
         // time only).
@@ -411,6 +436,12 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
         tones.resize(21);
         const auto colour = sweep(8000, 2000, -1000);
         EXPECT_EQ(tones, joined({colour, colour, colour}));
+    }
+    // The status line showed each new score; a score of 0 is not printed (the strip stays, read
+    // as full blocks).
+    ASSERT_EQ(statusScores.size(), 5u);
+    for (const auto& [value, shown] : statusScores) {
+        EXPECT_EQ(shown, value == 0 ? std::string(9, '\xDB') : gamerun::formatted(static_cast<long>(value), 9));
     }
     // Level 25 won: the finale, then the champions' table of challenge level 1.
     const std::string score = gamerun::formatted(static_cast<long>(scoreBefore), 10);
