@@ -273,6 +273,8 @@ TEST(GameRunGrayRider, PodHoldsTheWallsCrashReplaysTheLevelPauseAndQuit) {
     setup.skillLevel = 3;
     setup.clock = kClock;
     setup.script = "gray_pod_and_wall.script";
+    setup.audioOut = true;
+    setup.stats = true;
     GameRun run(setup);
     gamerun::PodThenWallPilot pilot;
     run.onTick = [&pilot](GameRun& r, const Snapshot& s) { pilot(r, s); };
@@ -344,8 +346,20 @@ TEST(GameRunGrayRider, PodHoldsTheWallsCrashReplaysTheLevelPauseAndQuit) {
     EXPECT_FALSE(run.file("GRAY1.SCR").has_value());
     EXPECT_EQ(run.m().display.textColumns(), 80);
     for (const std::string& row : run.rows()) EXPECT_EQ(row, "");
-    // Sound off: the speaker never sounded, from the entry run to the quit.
+    // Sound off: the speaker never sounded, from the entry run to the quit, and the host's
+    // recording of the run is one flat line as long as the run.
     EXPECT_EQ(run.speaker(), std::vector<SpeakerChange>{});
+    const std::string wav = run.outFile("speaker.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_NEAR(static_cast<double>(wav.size() - 44) / 96000.0, static_cast<double>(run.m().now()) / 1e6, 0.01);
+    std::size_t loud = 0;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        if (wav[i] != wav[44] || wav[i + 1] != wav[45]) ++loud;
+    }
+    EXPECT_EQ(loud, 0u);
+    // The host's statistics count the passes of the tick loop.
+    EXPECT_NE(run.outFile("stats.json").find("\"gameTicks\": " + std::to_string(t.size()) + ","), std::string::npos)
+        << run.outFile("stats.json");
 }
 
 // ---- A Black rider to the champion's finale ------------------------------------------------------
