@@ -244,6 +244,31 @@ TEST(GameRunRedFirstLevel, EngineLaunchChirpBoostAndPodSweepOnTheSpeaker) {
     EXPECT_FALSE(red->run->speaker().back().sounding) << "game over leaves the speaker silent";
 }
 
+TEST(GameRunRedFirstLevel, PodSweepRunsDownToItsFloorAndStartsAgain) {
+    // The pilot shuttles along row 98 between columns 60 and 250, away from the pod (placed in
+    // pass 12 at (180, 37) with this clock, for 160 passes) and ahead of the slow missile.
+    gamerun::RunSetup setup;
+    setup.gameFile = "red_first_level.gme";
+    setup.soundOn = true;
+    setup.clock = kTopWallClock;
+    GameRun run(setup);
+    std::vector<Prompt> prompts;
+    answerPrompts(run, prompts, gamerun::kDigit3);
+    run.onTick = [](GameRun& r, const Snapshot& s) {
+        if (s.bike.heading == game::kRight && s.bike.bikeX > 250) r.press(gamerun::kLeft);
+        if (s.bike.heading == game::kLeft && s.bike.bikeX < 60) r.press(gamerun::kRight);
+        if (s.tick == 60) r.press(gamerun::kF2);
+    };
+    run.run();
+    const auto& t = run.ticks();
+    ASSERT_EQ(t.size(), 60u);
+    for (std::size_t i = 12; i < t.size(); ++i) ASSERT_NE(t[i].pod.podPresent, 0) << "pass " << i;
+    // Placed at 8000, then 150 lower each pass down to 2150; the next step, 2000, starts the
+    // sweep again at 8000 (pass 52); pass 59 sounds 6950.
+    const auto expected = joined({sweep(47536, 53536, 200), {41536}, sweep(8000, 2150, -150), sweep(8000, 6950, -150)});
+    EXPECT_EQ(tonesFrom(run.speaker(), t.front().at), expected);
+}
+
 TEST(GameRunRedFirstLevel, F2EndsTheGameAtOnceAndQuitLeavesPlainText) {
     auto red = runRedFirstLevel();
     GameRun& run = *red->run;
@@ -468,6 +493,45 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(*saved, "\"ANNA      \"," + std::to_string(static_cast<long>(scoreBefore)) + ",\"05-17-1986\"\r\n\x1A");
     EXPECT_FALSE(run.file("BLACK1.SCR").has_value());
+}
+
+TEST(GameRunBlackRider, TheLastMissileReachingTheBikeCostsALifeAndPaysOnlyTheStartBonus) {
+    // With this clock the first missile starts on the top wall right above the pilot's column:
+    // it reaches the bike before the barrier is laid.
+    gamerun::RunSetup setup;
+    setup.gameFile = "black_to_champion.gme";
+    setup.skillLevel = 4;
+    setup.clock = kTopWallClock;
+    GameRun run(setup);
+    std::vector<Prompt> prompts;
+    answerPrompts(run, prompts, gamerun::kDigit3);
+    gamerun::BarrierPilot pilot;
+    run.onTick = [&pilot](GameRun& r, const Snapshot& s) {
+        if (s.life == 2) {
+            r.press(gamerun::kF2);
+            return;
+        }
+        pilot(r, s);
+    };
+    run.run();
+    const auto& t = run.ticks();
+    ASSERT_GE(t.size(), 2u);
+    const Snapshot& lastOfLevel21 = t[t.size() - 2];
+    const Snapshot& firstOfLevel22 = t.back();
+    ASSERT_EQ(lastOfLevel21.life, 1);
+    ASSERT_EQ(firstOfLevel22.life, 2);
+    EXPECT_EQ(lastOfLevel21.missile.missileBlocked, 0) << "not stopped by the barrier";
+    EXPECT_GT(lastOfLevel21.energy.energy, 0);
+    // The crash costs the promotion's spare life; the level's quota is gone, so the next level
+    // follows, with the start bonus but no 100 x energy + 100.
+    EXPECT_EQ(firstOfLevel22.state.level, 22);
+    EXPECT_EQ(firstOfLevel22.state.lives, lastOfLevel21.state.lives - 1);
+    EXPECT_EQ(firstOfLevel22.state.score, 40000.0f);
+    EXPECT_EQ(firstOfLevel22.state.startBonus, 0.0f);
+    // No promotion message for level 22.
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(prompts[2].level, 22);
+    EXPECT_EQ(prompts[2].message.find("You are now"), std::string::npos);
 }
 
 }  // namespace
