@@ -269,6 +269,58 @@ TEST(GameRunRedFirstLevel, PodSweepRunsDownToItsFloorAndStartsAgain) {
     EXPECT_EQ(tonesFrom(run.speaker(), t.front().at), expected);
 }
 
+TEST(GameRunRedFirstLevel, PauseSilencesTheEngineAndF3QuitsSilent) {
+    // The player answers the two prompts of the start; the pilot pauses in pass 8, resumes a
+    // second later and quits with F3 in pass 12.
+    gamerun::RunSetup setup;
+    setup.gameFile = "red_first_level.gme";
+    setup.soundOn = true;
+    setup.clock = kTopWallClock;
+    GameRun run(setup);
+    int answered = 0;
+    run.whenShown(25, 16, "Hit Key", [&run, &answered] {
+        if (++answered <= 2) run.press(gamerun::kEnter);
+    });
+    pc::Micros pausedAt = 0, resumedAt = 0;
+    std::string pausePrompt;
+    run.onTick = [&](GameRun& r, const Snapshot& s) {
+        if (s.tick == 8) {
+            r.press(gamerun::kF1);
+            pausedAt = r.m().now();
+            r.after(1'000'000, [&] {
+                pausePrompt = r.textAt(25, 16, 7);
+                resumedAt = r.m().now();
+                r.press(gamerun::kEnter);
+            });
+        }
+        if (s.tick == 12) r.press(gamerun::kF3);
+    };
+    const gamerun::Outcome outcome = run.run();
+    EXPECT_EQ(outcome.status, 0) << ::testing::PrintToString(outcome.messages);
+    EXPECT_EQ(pausePrompt, "Hit Key");
+    const auto& t = run.ticks();
+    ASSERT_EQ(t.size(), 12u);
+    EXPECT_GT(t[8].at - t[7].at, 1'000'000) << "no pass while paused";
+    // Silent from the pause until the key, the engine back at once after it.
+    const auto& changes = run.speaker();
+    const auto firstAfter = [&changes](pc::Micros at) {
+        return std::find_if(changes.begin(), changes.end(), [at](const SpeakerChange& c) { return c.at > at; });
+    };
+    const auto pauseChange = firstAfter(pausedAt);
+    ASSERT_NE(pauseChange, changes.end());
+    EXPECT_FALSE(pauseChange->sounding);
+    const auto resumeChange = std::next(pauseChange);
+    ASSERT_NE(resumeChange, changes.end());
+    EXPECT_GT(resumeChange->at, resumedAt);
+    EXPECT_TRUE(resumeChange->sounding);
+    EXPECT_LT(resumeChange->at - resumedAt, 200'000);
+    // F3: silent, 80-column text, the hand-off file gone.
+    ASSERT_FALSE(changes.empty());
+    EXPECT_FALSE(changes.back().sounding);
+    EXPECT_EQ(run.m().display.textColumns(), 80);
+    EXPECT_FALSE(run.file("CHAIN.DAT").has_value());
+}
+
 TEST(GameRunRedFirstLevel, F2EndsTheGameAtOnceAndQuitLeavesPlainText) {
     auto red = runRedFirstLevel();
     GameRun& run = *red->run;
