@@ -553,6 +553,7 @@ TEST(GameRunBlackRider, TheLastMissileReachingTheBikeCostsALifeAndPaysOnlyTheSta
     gamerun::RunSetup setup;
     setup.gameFile = "black_to_champion.gme";
     setup.skillLevel = 4;
+    setup.soundOn = true;
     setup.clock = kTopWallClock;
     GameRun run(setup);
     std::vector<Prompt> prompts;
@@ -580,6 +581,17 @@ TEST(GameRunBlackRider, TheLastMissileReachingTheBikeCostsALifeAndPaysOnlyTheSta
     EXPECT_EQ(firstOfLevel22.state.lives, lastOfLevel21.state.lives - 1);
     EXPECT_EQ(firstOfLevel22.state.score, 40000.0f);
     EXPECT_EQ(firstOfLevel22.state.startBonus, 0.0f);
+    // The crash circles sound 3000 x radius: radii 1 to 10 by halves for colours 1, 2 and 3,
+    // then 10 down to 1 in colour 0 (its first tone repeats the last one, so it is heard once).
+    std::vector<std::uint32_t> heard = tonesFrom(run.speaker(), lastOfLevel21.at);
+    const auto crashStart = std::find(heard.begin(), heard.end(), 3000u);
+    ASSERT_NE(crashStart, heard.end());
+    heard.erase(heard.begin(), crashStart);
+    const auto up = sweep(3000, 30000, 1500), down = sweep(28500, 3000, -1500);
+    const auto crashTones = joined({up, up, up, down});
+    ASSERT_GE(heard.size(), crashTones.size());
+    heard.resize(crashTones.size());
+    EXPECT_EQ(heard, crashTones);
     // No promotion message for level 22.
     ASSERT_EQ(prompts.size(), 3u);
     EXPECT_EQ(prompts[2].level, 22);
