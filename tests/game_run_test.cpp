@@ -534,6 +534,19 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
     for (const auto& [value, shown] : statusScores) {
         EXPECT_EQ(shown, value == 0 ? std::string(9, '\xDB') : gamerun::formatted(static_cast<long>(value), 9));
     }
+    // The finale's sounds after the last explosion's last tone: the low tone while the bikes
+    // run, the pair of explosions twice (stepped together, so each tone is heard once), then
+    // five sweeps.
+    {
+        std::vector<std::uint32_t> heard;
+        for (std::uint32_t d : tonesFrom(run.speaker(), t.back().at)) {
+            if (d != 500) heard.push_back(d);
+        }
+        const auto colour = sweep(8000, 2000, -1000);
+        const auto rise = joined({sweep(8000, 3500, -50), sweep(3550, 7850, 100)});
+        EXPECT_EQ(heard, joined({{2000, 41536}, colour, colour, colour, colour, colour, colour, rise, rise, rise, rise, rise}));
+        EXPECT_EQ(rise.size(), 135u);
+    }
     // Level 25 won: the finale, then the champions' table of challenge level 1.
     const std::string score = gamerun::formatted(static_cast<long>(scoreBefore), 10);
     EXPECT_EQ(finale, (std::vector<std::string>{"    You are now a", "Champion of Champions", "ANNA      ", score}));
