@@ -22,10 +22,14 @@ struct FakePump {
     FakeWall& wall;
     pc::Micros sliceUs = 0;
     std::vector<pc::Micros> waitsUs;  // maxWait of every call
-    void operator()(microseconds maxWait) {
+    int inputOnCall = 0;              // input arrives during this call (1 = the next one)
+    // Whether input arrived during this call.
+    bool operator()(microseconds maxWait) {
         waitsUs.push_back(maxWait.count());
+        const bool input = inputOnCall > 0 && --inputOnCall == 0;
         const pc::Micros slept = sliceUs > 0 && sliceUs < maxWait.count() ? sliceUs : maxWait.count();
         wall.now += microseconds(slept);
+        return input;
     }
 };
 
@@ -36,7 +40,9 @@ struct PacedMachine {
     host::RealTimePacer pacer;
     Clock::time_point start;
     PacedMachine(pc::Micros stepUs = 2000)
-        : pacer(machine, [this](microseconds w) { pump(w); }, stepUs, [this] { return wall(); }) {
+        : pacer(machine, [this](microseconds w) {
+              if (pump(w)) pacer.stopWaiting();
+          }, stepUs, [this] { return wall(); }) {
         start = wall.now;
         machine.addTimeSource(&pacer);
     }
@@ -104,6 +110,33 @@ TEST(RealTimePacer, ReAnchorsAfterAStallInsteadOfRacing) {
     EXPECT_EQ(m.pump.waitsUs[0], 0);
     for (std::size_t i = 1; i < m.pump.waitsUs.size(); ++i) EXPECT_EQ(m.pump.waitsUs[i], 2000) << i;
     EXPECT_EQ(m.wallElapsedUs(), before + 2000000 + 18000);
+}
+
+TEST(RealTimePacer, ALongerStepWaitsLongerWithoutDrifting) {
+    PacedMachine m;
+    m.machine.advanceTo(10000);
+    m.pump.waitsUs.clear();
+    m.pacer.setStepUs(10000);
+    m.machine.advanceTo(100000);
+    // The step already scheduled (12 ms) keeps its 2 ms; then waits of 10 ms: 22, 32, ... 92 ms.
+    ASSERT_EQ(m.pump.waitsUs.size(), 9u);
+    EXPECT_EQ(m.pump.waitsUs[0], 2000);
+    for (std::size_t i = 1; i < m.pump.waitsUs.size(); ++i) EXPECT_EQ(m.pump.waitsUs[i], 10000) << i;
+    EXPECT_EQ(m.wallElapsedUs(), 92000);
+}
+
+TEST(RealTimePacer, InputEndsTheWaitAndTheNextStepMakesUpForIt) {
+    PacedMachine m(10000);
+    m.machine.advanceTo(10000);
+    EXPECT_EQ(m.wallElapsedUs(), 10000);
+    // A key arrives 3 ms into the next 10 ms wait: the program goes on at once...
+    m.pump.sliceUs = 3000;
+    m.pump.inputOnCall = 1;
+    m.machine.advanceTo(20000);
+    EXPECT_EQ(m.wallElapsedUs(), 13000);
+    // ...and the step after that waits until the wall clock has caught up again.
+    m.machine.advanceTo(30000);
+    EXPECT_EQ(m.wallElapsedUs(), 30000);
 }
 
 TEST(RealTimePacer, APumpThatSwitchesOffEndsTheRunAndLeavesTheMachineUsable) {

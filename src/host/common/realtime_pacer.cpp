@@ -32,8 +32,9 @@ void RealTimePacer::onTime(pc::Micros now) {
         pump_(microseconds(0));
         return;
     }
-    // Ahead: wait for the wall clock, handling events as they come.
-    while (wall < due) {
+    // Ahead: wait for the wall clock, handling events as they come, unless input arrived.
+    stopWaiting_ = false;
+    while (wall < due && !stopWaiting_) {
         pump_(std::chrono::ceil<microseconds>(due - wall));
         wall = wallClock_();
     }

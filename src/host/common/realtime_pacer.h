@@ -5,6 +5,12 @@
 // (input events, frame presentation, audio) while it waits, so an idle program costs no CPU.
 // When emulated time falls far behind (the process was stopped, the machine was busy), the
 // pacer re-anchors instead of racing to catch up.
+//
+// The host may lengthen the step while nothing needs fine timing (no sound, no picture changing),
+// so a program that only waits for a key wakes the host a hundred times a second instead of five
+// hundred; and it may end a wait at once when input arrives, so the program sees a key without
+// waiting out the step (emulated time is then ahead by less than one step, and the next step
+// waits that much longer).
 #pragma once
 
 #include <chrono>
@@ -33,12 +39,19 @@ public:
     // How often the pacer gave up catching up after a stall.
     std::int64_t stalls() const { return stalls_; }
 
+    // The step from the next one on.
+    void setStepUs(pc::Micros stepUs) { stepUs_ = stepUs > 0 ? stepUs : 1; }
+    pc::Micros stepUs() const { return stepUs_; }
+    // Called from the pump: the step under way stops waiting and lets the program run.
+    void stopWaiting() { stopWaiting_ = true; }
+
 private:
     pc::Micros stepUs_;
     pc::Micros next_;
     Pump pump_;
     WallClock wallClock_;
     bool anchored_ = false;
+    bool stopWaiting_ = false;
     // Emulated time anchorEmulatedUs_ corresponds to wall time anchorWall_.
     pc::Micros anchorEmulatedUs_ = 0;
     std::chrono::steady_clock::time_point anchorWall_;

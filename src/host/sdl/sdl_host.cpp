@@ -67,7 +67,7 @@ public:
         machine_ = &machine;
         clock_.emplace();
         audio_ = std::make_unique<AudioOutput>(machine);
-        pacer_ = std::make_unique<RealTimePacer>(machine, [this](std::chrono::microseconds maxWait) { pump(maxWait); });
+        pacer_ = std::make_unique<RealTimePacer>(machine, [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
         machine.addTimeSource(pacer_.get());
         machine.setTickListener([this] { wallTicks_.mark(); });
         machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
@@ -113,59 +113,88 @@ private:
     void pump(std::chrono::microseconds maxWait) {
         audio_->feed();
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastEvents_ >= kEventInterval) {
+        if (quiet_ || now - lastEvents_ >= kEventInterval) {
             lastEvents_ = now;
-            handleEvents(maxWait);
+            if (handleEvents(maxWait)) {
+                lastActivity_ = now;
+                pacer_->stopWaiting();
+            }
         } else if (maxWait.count() > 0) {
             std::this_thread::sleep_for(maxWait);
         }
         controllers_->update(machine_->input);
-        window_->update(machine_->display.frame());
+        if (window_->update(machine_->display.frame()) || machine_->sound.speaker().output().sounding) {
+            lastActivity_ = now;
+        }
+        // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
+        // program waiting for a key then costs almost nothing. Any activity brings back the
+        // short steps that keep the sound's delay and the game's ticks fine.
+        const bool quiet = now - lastActivity_ > kQuietAfter;
+        if (quiet != quiet_) {
+            quiet_ = quiet;
+            pacer_->setStepUs(quiet ? kQuietStepUs : kStepUs);
+        }
     }
 
     // Asking the window system for events costs a few system calls each time: a few hundred
-    // times a second is plenty for keys and controllers and keeps an idle machine cheap.
+    // times a second is plenty for keys and controllers and keeps an idle machine cheap. While
+    // quiet, every step waits for events, so a key ends the wait at once.
     static constexpr std::chrono::milliseconds kEventInterval{8};
+    static constexpr pc::Micros kStepUs = 2000;
+    static constexpr pc::Micros kQuietStepUs = 10000;
+    // Longer than the slowest game tick, so the game never goes quiet between two ticks.
+    static constexpr std::chrono::milliseconds kQuietAfter{150};
 
-    void handleEvents(std::chrono::microseconds maxWait) {
+    // Returns whether keys arrived.
+    bool handleEvents(std::chrono::microseconds maxWait) {
         SDL_Event event;
         // SDL waits in whole milliseconds; rounding up lets the pacer find the step due.
         const int waitMs = static_cast<int>((maxWait.count() + 999) / 1000);
         bool got = waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) != 0 : SDL_PollEvent(&event) != 0;
+        bool keys = false;
         while (got) {
-            handle(event);
+            keys = handle(event) || keys;
             got = SDL_PollEvent(&event) != 0;
         }
         keys_.flush();
+        return keys;
     }
 
-    void handle(const SDL_Event& event) {
+    // Returns whether the event is input for the program.
+    bool handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
                 // Closing the window switches the PC off.
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
-                if (!handleHostKey(event.key, machine_->display.frame())) {
-                    const Uint16 mod = event.key.keysym.mod;
-                    keys_.keyDown(event.key.keysym.scancode, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0);
-                }
-                break;
+                if (handleHostKey(event.key, machine_->display.frame())) return false;
+                keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
+                              (event.key.keysym.mod & KMOD_ALT) != 0);
+                return true;
             case SDL_TEXTINPUT:
                 keys_.text(event.text.text);
-                break;
+                return true;
             case SDL_WINDOWEVENT:
                 window_->invalidate();
-                break;
+                return false;
             case SDL_JOYDEVICEADDED:
             case SDL_CONTROLLERDEVICEADDED:
                 controllers_->deviceAdded(event.jdevice.which);
-                break;
+                return false;
             case SDL_JOYDEVICEREMOVED:
             case SDL_CONTROLLERDEVICEREMOVED:
                 controllers_->deviceRemoved(event.jdevice.which);
-                break;
+                return false;
+            case SDL_JOYAXISMOTION:
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                // The controllers are read after the events; the program should see them now.
+                return true;
             default:
-                break;
+                return false;
         }
     }
 
@@ -227,6 +256,8 @@ private:
     std::optional<GameControllers> controllers_;
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<RealTimePacer> pacer_;
+    bool quiet_ = false;
+    std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
     std::optional<RunClock> clock_;
     WallTickMeter wallTicks_;
     pc::Machine* machine_ = nullptr;

@@ -180,21 +180,23 @@ Window::Window(const Options& options) : impl_(std::make_unique<Impl>()) {
 
 Window::~Window() = default;
 
-void Window::update(const pc::Frame& frame, bool force) {
+bool Window::update(const pc::Frame& frame, bool force) {
     Impl& w = *impl_;
     const auto now = WallClock::now();
-    if (!force && w.everPresented && now - w.lastPresent < w.refreshInterval) return;
+    if (!force && w.everPresented && now - w.lastPresent < w.refreshInterval) return false;
     const FrameKey key = keyOf(frame);
-    bool changed = force || w.dirty || !w.everPresented || !(key == w.shown);
+    const bool pictureChanged = !w.everPresented || !(key == w.shown);
+    bool changed = force || w.dirty || pictureChanged;
     if (!changed && frame.blinkVisible != w.shownBlinkVisible) {
         // Only blinking characters make the blink phase visible.
         changed = blinkingCharactersShown(frame);
         if (!changed) w.shownBlinkVisible = frame.blinkVisible;
     }
-    if (!changed) return;
+    if (!changed) return false;
     w.present(frame, now);
     w.shown = key;
     w.shownBlinkVisible = frame.blinkVisible;
+    return pictureChanged;
 }
 
 void Window::invalidate() {

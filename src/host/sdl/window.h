@@ -30,8 +30,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Presents `frame` when it differs from the one shown and the display is ready for the
-    // next refresh; `force` presents it now whatever changed (the final screen).
-    void update(const pc::Frame& frame, bool force = false);
+    // next refresh; `force` presents it now whatever changed (the final screen). Returns whether
+    // the picture itself changed (a new blink phase alone does not count).
+    bool update(const pc::Frame& frame, bool force = false);
     // The window was resized or uncovered: redraw and rescale at the next update.
     void invalidate();
     void setTitle(const std::string& title);
