@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds everything and runs every test without a screen, then again with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
-#   JOBS=N scripts/test.sh   limits the parallel build and test jobs
+# Builds everything and runs every test without a screen, tries the Debian package, runs every
+# test again with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the file readers
+# for a short while. Exits non-zero when anything fails.
+#   JOBS=N scripts/test.sh          limits the parallel build and test jobs
+#   FUZZ_SECONDS=N scripts/test.sh  fuzzes each reader for N seconds (default 12)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -29,6 +31,11 @@ suppressions="$root/build-asan/lsan.supp"
 echo "leak:libdbus-1.so" > "$suppressions"
 LSAN_OPTIONS="suppressions=$suppressions" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" || status=1
+
+echo "== Fuzzing"
+# Every reader of outside data under libFuzzer for a bounded time (FUZZ_SECONDS each, built with
+# clang and the sanitizers into build-fuzz).
+JOBS="$jobs" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-12}" || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "Some tests failed." >&2
