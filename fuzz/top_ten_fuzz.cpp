@@ -128,15 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(first.savedFound, "the merge lost the table");
-    // Known fault of the merge, left to the game's owner: a name or date read with a double quote
-    // in it (an unquoted item, or what follows a quoted one) is written back between quotes as it
-    // stands, so that line reads as other items next time and that table's game over ends on the
-    // error screen from then on (the table itself is kept). Such a table lacks the written form.
+    // A merge that succeeds writes the table in its own form.
     const std::optional<int> entries = writtenEntries(first.saved);
-    if (!entries) {
-        check(in.rest.find('"') != std::string_view::npos, "the merge wrote a table of another form: " + first.saved);
-        return 0;
-    }
+    check(entries.has_value(), "the merge wrote a table of another form: " + first.saved);
     check(*entries <= 10, "more than ten entries: " + first.saved);
 
     // The next game over reads what this one wrote.

@@ -220,7 +220,8 @@ TEST_P(TopTenDamage, GoesToTheErrorScreenAndKeepsTheSavedTable) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopTenDamage,
                          ::testing::Values(DamageCase{"ScoreThatIsNotANumber", "damaged.scr", "Illegal function call in line "},
-                                           DamageCase{"LineCutShort", "short_line.scr", "Input past end in line "}),
+                                           DamageCase{"LineCutShort", "short_line.scr", "Input past end in line "},
+                                           DamageCase{"QuoteInAName", "quote_in_name.scr", "Illegal function call in line "}),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.label); });
 
 // Sets or clears the immutable attribute of a file; false where the file system has none.

@@ -75,6 +75,11 @@ Entry readEntry(Game& g) {
     // A damaged line must not become a score of 0 in the rewritten table: refuse it, and the
     // saved table stays as it was.
     if (!IsNumberText(score)) g.m.raise(pc::kIllegalFunctionCall);
+    // Nor may a name or date holding a double quote: written back between quotes, it could not
+    // be read again, and every later game over at this rank would end on the error screen.
+    if (entry.name.find('"') != std::string::npos || entry.date.find('"') != std::string::npos) {
+        g.m.raise(pc::kIllegalFunctionCall);
+    }
     entry.score = static_cast<float>(pc::parseNumber(score));
     if (!std::isfinite(entry.score)) g.m.raise(pc::kOverflow);
     return entry;
