@@ -525,6 +525,9 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
         }
         ASSERT_GE(tones.size(), 21u);
         tones.resize(21);
+        // From the explosion's second pass to its end the engine is silent.
+        const auto during = tonesFrom(run.speaker(), std::next(firstBlocked)->at, last.at);
+        EXPECT_EQ(std::count(during.begin(), during.end(), 41536u), 0);
         const auto colour = sweep(8000, 2000, -1000);
         EXPECT_EQ(tones, joined({colour, colour, colour}));
     }
