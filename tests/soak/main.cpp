@@ -65,7 +65,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // letting emulated time pass never reaches the bound.
 class Watchdog {
 public:
-    explicit Watchdog(double limitSeconds) : limit_(limitSeconds), thread_([this] { watch(); }) {}
+    Watchdog(double limitSeconds, double minutes)
+        : limit_(limitSeconds), minutes_(minutes), thread_([this] { watch(); }) {}
     ~Watchdog() {
         stop_ = true;
         thread_.join();
@@ -89,16 +90,17 @@ private:
             std::lock_guard lock(mutex_);
             if (!running_ || secondsSince(started_) < limit_) continue;
             std::fprintf(stdout,
-                         "HANG: seed %llu: no end after %.0f s of wall time (session %d, %.1f s of emulated time "
-                         "into it); repeat with --seed %llu --runs 1\n",
+                         "HANG: seed %llu: no end after %.1f s of wall time (session %d, %.1f s of emulated time "
+                         "into it); repeat with --seed %llu --runs 1 --minutes-per-run %g\n",
                          static_cast<unsigned long long>(seed_), limit_, progress.session.load(),
                          static_cast<double>(progress.sessionEmulatedUs.load()) / 1e6,
-                         static_cast<unsigned long long>(seed_));
+                         static_cast<unsigned long long>(seed_), minutes_);
             std::fflush(stdout);
             std::_Exit(3);
         }
     }
     double limit_;
+    double minutes_;
     std::mutex mutex_;
     std::uint64_t seed_ = 0;
     std::chrono::steady_clock::time_point started_;
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
                 o.runs, o.minutes);
     std::fflush(stdout);
 
-    Watchdog watchdog(hangSeconds);
+    Watchdog watchdog(hangSeconds, o.minutes);
     const auto start = std::chrono::steady_clock::now();
     soak::RunReport total;
     int failedRuns = 0;
