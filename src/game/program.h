@@ -37,6 +37,8 @@ struct Game {
     SpeakerState speaker;
     WallTimerState wallTimer;
     std::array<std::string, 6> rankNames;
+    // Wait-for-start prompts under way: a pause taken at the prompt opens a second one.
+    int promptsOpen = 0;
 
     // Starts a numbered step of the program: errors from here on report `line`, and the step
     // begins with a poll point, where trapped keys are handled.

@@ -1,5 +1,6 @@
 #include "loader/options_menu.h"
 
+#include <array>
 #include <cstddef>
 
 #include "loader/calibration.h"
@@ -93,6 +94,18 @@ void switchMonitorType(Loader& l) {
     ++l.state.menuEvents;
 }
 
+// F2 and F8 redraw part of the menu and F5 shows "Wait..." in the menu's colours, which the
+// calibration's two-colour screen refuses: the loader would end with "Illegal function call".
+// They are switched off while the calibration runs (a press is dropped) and on again after it.
+// F1, F3 and F4 only change a setting, shown when the menu comes back, and F6 quits from any
+// screen, so these stay armed, as do the others.
+void calibrateFromMenu(Loader& l) {
+    constexpr std::array<int, 3> kDrawingKeys = {kJoystickKey, kStartKey, kMonitorKey};
+    for (int key : kDrawingKeys) l.m.input.setKeyTrap(key, pc::TrapMode::Off);
+    calibrateJoystick(l);
+    for (int key : kDrawingKeys) l.m.input.setKeyTrap(key, pc::TrapMode::On);
+}
+
 void installHandlers(Loader& l) {
     auto& in = l.m.input;
     l.step(2150);
@@ -104,7 +117,7 @@ void installHandlers(Loader& l) {
     in.setKeyHandler(kSkillKey, [&l] { nextSkillLevel(l); });
     in.setKeyHandler(kStartKey, [&l] { startGame(l); });
     in.setKeyHandler(kQuitKey, [&l] { quitToSystem(l); });
-    in.setKeyHandler(kCalibrateKey, [&l] { calibrateJoystick(l); });
+    in.setKeyHandler(kCalibrateKey, [&l] { calibrateFromMenu(l); });
     in.setKeyHandler(kMonitorKey, [&l] { switchMonitorType(l); });
     l.step(2170);
     for (int key : {kSoundKey, kJoystickKey, kChallengeKey, kSkillKey, kStartKey, kQuitKey, kMonitorKey}) {

@@ -47,6 +47,9 @@ void GameOver(Game& g) {
     SpeakerOff(g);
     WallTimerRemove(g);
     PlayEventsOff(g);
+    // F2 may start the game over again while the interrupted one still has the new table or
+    // the player records open: the merge begins afresh.
+    g.m.files.closeAll();
 
     g.step(7010);
     const TopTenColours colours = TopTenColoursFor(g);

@@ -59,6 +59,11 @@ void ShowStatus(Game& g) {
 }
 
 void WaitForStart(Game& g) {
+    struct Open {
+        int& count;
+        explicit Open(int& c) : count(c) { ++count; }
+        ~Open() { --count; }
+    } open(g.promptsOpen);
     g.step(6100);
     g.m.display.moveCursor(kStatusRow, kPromptColumn);
     WallTimerDisable(g);
@@ -92,7 +97,9 @@ void WaitForStart(Game& g) {
     g.m.display.moveCursor(kStatusRow, kPromptColumn);
     g.m.display.print(pc::Display::blanks(7));
     g.m.display.moveCursor(1, 1);
-    WallTimerEnable(g);
+    // A pause taken at the prompt returns to a prompt that still waits: the walls stay still
+    // until that one is answered.
+    if (g.promptsOpen == 1) WallTimerEnable(g);
 }
 
 void PlayEventsOn(Game& g) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "game/play/controls.h"
+#include "services/input.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 
@@ -117,8 +119,17 @@ void copyEntry(Game& g, int position, const Entry& entry) {
 // Replaces the saved table by the new one. The old file is deleted first (its absence is no
 // error); when it exists but cannot be deleted, the old table is kept and the new one dropped,
 // instead of retrying the rename without end.
+void holdEndKeys(Game& g, pc::TrapMode mode) {
+    g.m.input.setKeyTrap(kKeyF2, mode);
+    g.m.input.setKeyTrap(kKeyF3, mode);
+}
+
 void replaceSavedTable(Game& g, const std::string& saved, const std::string& fresh) {
     g.step(7190);
+    // F2 and F3 are held from the delete of the saved table until the new one has its name:
+    // taken in between, F3 would end the game and F2 would merge again with no saved table,
+    // and either way the rank would lose its table. A press is taken right after.
+    holdEndKeys(g, pc::TrapMode::Stop);
     g.m.setErrorHandler(true);
     bool oldGone = true;
     try {
@@ -130,13 +141,14 @@ void replaceSavedTable(Game& g, const std::string& saved, const std::string& fre
     g.step(7192);
     if (oldGone) {
         g.m.files.renameFile(fresh, saved);
-        return;
+    } else {
+        try {
+            g.m.files.deleteFile(fresh);
+        } catch (const pc::MachineError&) {
+            g.m.resume();  // a stray new table is replaced by the next game over
+        }
     }
-    try {
-        g.m.files.deleteFile(fresh);
-    } catch (const pc::MachineError&) {
-        g.m.resume();  // a stray new table is replaced by the next game over
-    }
+    holdEndKeys(g, pc::TrapMode::On);
 }
 
 }  // namespace

@@ -49,11 +49,14 @@ void BindPlayEvents(Game& g) {
 }
 
 void Pause(Game& g) {
+    // Taken at the wait-for-start prompt, the pause goes back to that prompt, where the steering
+    // and action events are off.
+    const bool atPrompt = g.promptsOpen > 0;
     g.step(kControlsLine + 110);
     if (g.state.soundOn) SpeakerOff(g);
     PlayEventsOff(g);
     WaitForStart(g);
-    PlayEventsOn(g);
+    if (!atPrompt) PlayEventsOn(g);
 }
 
 void ReadJoystick(Game& g) {
