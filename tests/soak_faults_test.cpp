@@ -1,6 +1,7 @@
-// Faults the soak player found, each as the smallest whole-system run that shows it. They fail
-// today and are skipped so that the suite stays green; PRISM_SHOW_FAULTS=1 runs them anyway.
-// Once a fault is mended, drop its skip (and its entry in soak::knownFaultOf, if it has one).
+// Faults the soak player found, each as the smallest whole-system run that shows it. A fault not
+// mended yet is skipped so that the suite stays green (PRISM_SHOW_FAULTS=1 runs it anyway); once
+// it is mended its skip goes (and its entry in soak::knownFaultOf, if it has one), and the run
+// stays as a guard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,12 +183,9 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-// The menu keys stay armed during the calibration, but F2, F5 and F8 set text colours, which
-// the calibration's 640 x 200 screen refuses: the loader ends with "Illegal function call".
+// F2, F5 and F8 set text colours, which the calibration's 640 x 200 screen refuses: pressed
+// during the calibration they once ended the loader with "Illegal function call".
 TEST(SoakFaults, MenuKeysDuringTheCalibrationKeepTheLoaderRunning) {
-    SKIP_KNOWN_FAULT("F2, F5 or F8 during the joystick calibration ends the loader with Illegal function call "
-                     "(options_menu.cpp toggleJoystick and switchMonitorType, game_handoff.cpp startGame: "
-                     "setColour in the calibration's graphics mode 2)");
     for (int key : {2, 5, 8}) {
         SCOPED_TRACE("F" + std::to_string(key));
         Folder folder;
@@ -201,11 +199,9 @@ TEST(SoakFaults, MenuKeysDuringTheCalibrationKeepTheLoaderRunning) {
     }
 }
 
-// F3 stays armed while the game over rewrites the top-ten table. Taken between the delete of
-// the saved table and the rename of the new one, it ends the game with the table gone.
+// F3 taken between the delete of the saved top-ten table and the rename of the new one once
+// ended the game with the table gone.
 TEST(SoakFaults, QuitDuringTheTopTenRewriteKeepsTheTable) {
-    SKIP_KNOWN_FAULT("F3 during the top-ten rewrite (top_ten.cpp replaceSavedTable, between deleteFile and "
-                     "renameFile) leaves only RED1.BKG: the saved table is lost");
     Folder folder;
     folder.handedToGame();
     folder.fullRedTable();
@@ -218,11 +214,9 @@ TEST(SoakFaults, QuitDuringTheTopTenRewriteKeepsTheTable) {
     EXPECT_FALSE(folder.has("RED1.BKG"));
 }
 
-// F2 during the game over starts it again from its first step, which should enter the score a
-// second time; but the new table is still open as file 2, and opening it again is error 55.
-TEST(SoakFaults, GameOverAgainDuringTheRewriteEntersTheScoreTwice) {
-    SKIP_KNOWN_FAULT("F2 while the game over rewrites the top-ten table ends on the error screen with "
-                     "File already open (top_ten.cpp MergeTopTen opens RED1.BKG as file 2 again)");
+// F2 during the game over starts it again from its first step; with the new table still open
+// as file 2, opening it again was error 55 and the game ended on the error screen.
+TEST(SoakFaults, GameOverAgainDuringTheRewriteReachesTheEndMenu) {
     Folder folder;
     folder.handedToGame();
     // Every life runs into the right wall with the keys left alone; the player answers each
@@ -239,20 +233,19 @@ TEST(SoakFaults, GameOverAgainDuringTheRewriteEntersTheScoreTwice) {
                                       return false;
                                   },
                                   press(function(2)), 500};
-    // The end menu's 3 (or, as things are, the error screen's key) ends the run.
+    // The end menu's 3 ends the run (as the error screen's key would).
     const Ending end = folder.run("bik1", {livesThenF2, after(2 * kSecond, press(Key{4, '3'}))});
     ASSERT_GE(end.stepsDone, 1u) << "no game over";
     EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
+    EXPECT_TRUE(folder.has("RED1.SCR"));
+    EXPECT_FALSE(folder.has("RED1.BKG"));
     EXPECT_EQ(end.result.exitStatus, 0) << end.stepsDone << " steps done, " << end.endUs << " us\n" << end.screen;
 }
 
-// The pause taken during the wait-for-start prompt enables the wall routine when it returns,
-// while the prompt it interrupted still waits: the walls close through the arena and past each
-// other, and the first missile of the life is put below the screen (error 5 at line 4050).
+// A pause taken during the wait-for-start prompt once enabled the wall routine when it
+// returned, while the prompt it interrupted still waited: the walls closed through the arena and
+// past each other, and the first missile of the life was put below the screen (error 5).
 TEST(SoakFaults, ThePauseDuringThePromptLeavesTheWallsStill) {
-    SKIP_KNOWN_FAULT("F1 during the wait-for-start prompt: the pause's own prompt enables the wall routine on "
-                     "return (status.cpp WaitForStart), the walls run past each other while the first prompt "
-                     "waits, and LaunchMissile puts the missile off screen: Illegal function call in line 4050");
     Folder folder;
     folder.handedToGame();
     const Ending end =
@@ -260,10 +253,33 @@ TEST(SoakFaults, ThePauseDuringThePromptLeavesTheWallsStill) {
                             {[](pc::Machine& m) { return !shows(m, "You are now"); }, [](pc::Machine&) {}},
                             onScreen("Hit Key", press(function(1))), after(500 * kMs, press(kSpace)),
                             after(300 * kSecond, press(kSpace)), after(500 * kMs, press(function(3))),
-                            // As things are, the error screen waits for a key.
+                            // Should the error screen come back, its key ends the run.
                             after(500 * kMs, press(kEnter))});
     EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
     EXPECT_EQ(end.result.exitStatus, 0) << end.stepsDone << " steps done, " << end.endUs << " us\n" << end.screen;
+}
+
+// A handler that runs at a step's poll point sets its own line numbers; when it returns, an
+// error of the interrupted step is reported with the handler's last line instead of its own.
+TEST(SoakFaults, AnErrorAfterAHandlerNamesItsOwnLine) {
+    SKIP_KNOWN_FAULT("the line of an error raised after a key handler has returned is the handler's last line "
+                     "(Loader::step and Game::step set the line before the poll point; nothing restores it): "
+                     "F8 interrupted by F1 during the calibration reported line 2300 instead of 2380");
+    pc::Machine m;
+    std::vector<std::string> notices;
+    m.setNoticeSink([&](const std::string& notice) { notices.push_back(notice); });
+    m.beginProgram();
+    m.input.setKeyHandler(1, [&m] { m.setLine(2300); });
+    m.input.setKeyTrap(1, pc::TrapMode::On);
+    m.input.hostKeyPress(function(1).scanCode, 0);
+    try {
+        m.setLine(2380);
+        m.poll();  // F1's handler runs here and returns
+        m.raise(pc::kIllegalFunctionCall);
+    } catch (const pc::ProgramExit&) {
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("line 2380"), std::string::npos) << notices[0];
 }
 
 }  // namespace

@@ -121,14 +121,10 @@ pc::CalendarTime randomClock(std::mt19937_64& rng) {
 }  // namespace
 
 const char* knownFaultOf(const std::string& problem) {
-    static constexpr std::pair<const char*, const char*> kKnown[] = {
-        // F3 while the game over rewrites the table runs the quit path between the steps of the
-        // rewrite: the new table stays a .BKG and the player's line never reaches the .SCR (or,
-        // between the delete and the rename, the saved table is gone).
-        {"a new top-ten table left behind after a clean end", "F3 during the top-ten rewrite"},
-    };
+    // None at present. An entry: {a text of the problem, the fault's name}.
+    static constexpr std::pair<const char*, const char*> kKnown[] = {{nullptr, nullptr}};
     for (const auto& [text, fault] : kKnown) {
-        if (problem.find(text) != std::string::npos) return fault;
+        if (text != nullptr && problem.find(text) != std::string::npos) return fault;
     }
     return nullptr;
 }
@@ -246,7 +242,15 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
         const FolderCheck check = checkPlayFolder(folder, clean);
         for (const std::string& p : check.problems) problem(p);
         if (clean) {
-            for (const std::string& p : compareFacts(facts, check.facts)) problem(p);
+            for (std::string p : compareFacts(facts, check.facts)) {
+                // A table whose new version was left as a .BKG lost its lines to the same fault.
+                const std::string table = p.substr(0, p.find(' '));
+                const fs::path bkg = fs::path(table).replace_extension(".BKG");
+                if (p.find(" lost lines") != std::string::npos && fs::exists(folder / bkg)) {
+                    p += ", its new table left as " + bkg.string();
+                }
+                problem(p);
+            }
         }
         facts = check.facts;
     }
