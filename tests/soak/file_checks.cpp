@@ -42,6 +42,22 @@ bool isDateText(const std::string& text) {
 
 bool isFlag(int value) { return value == 0 || value == -1; }
 
+// A text from a file as a message can show it: bytes outside printable ASCII as \xNN.
+std::string shown(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 // The top-ten table names the game can form: the first seven letters of a rank name and the
 // challenge digit.
 const std::set<std::string>& tableNames() {
@@ -96,14 +112,14 @@ public:
         std::set<std::string> seen;
         for (std::size_t i = 0; i < records.size(); ++i) {
             const shared::PlayerRecord& r = records[i];
-            const std::string where = "USER.DAT record " + std::to_string(i + 2) + " (\"" + r.playerName + "\"): ";
+            const std::string where = "USER.DAT record " + std::to_string(i + 2) + " (\"" + shown(r.playerName) + "\"): ";
             if (!seen.insert(r.playerName).second) fail(where + "the name is on file twice");
             if (!isFlag(r.soundOn) || !isFlag(r.joystickOn)) fail(where + "a flag is neither 0 nor -1");
             if (r.challengeLevel < 1 || r.challengeLevel > 3) fail(where + "challenge level out of range");
             if (r.skillLevel < 0 || r.skillLevel > 4) fail(where + "skill level out of range");
             if (!std::isfinite(r.highScore) || r.highScore < 0) fail(where + "high score is not a score");
             if (r.highScoreDate != shared::kNoDateText.substr(0, shared::kDateWidth) && !isDateText(r.highScoreDate)) {
-                fail(where + "date \"" + r.highScoreDate + "\" is not a date");
+                fail(where + "date \"" + shown(r.highScoreDate) + "\" is not a date");
             }
             result.facts.players.push_back(r.playerName);
         }
@@ -136,13 +152,13 @@ public:
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
             const std::string where = name + " line " + std::to_string(i + 1) + ": ";
-            if (l.name.size() != shared::kPlayerNameWidth) fail(where + "name \"" + l.name + "\" is not 10 characters");
-            if (!isDateText(l.date)) fail(where + "date \"" + l.date + "\" is not a date");
+            if (l.name.size() != shared::kPlayerNameWidth) fail(where + "name \"" + shown(l.name) + "\" is not 10 characters");
+            if (!isDateText(l.date)) fail(where + "date \"" + shown(l.date) + "\" is not a date");
             const bool numeric = !l.score.empty() &&
                                  l.score.find_first_not_of("0123456789.+-E ") == std::string::npos;
             const double score = numeric ? pc::parseNumber(l.score) : NAN;
             if (!std::isfinite(score) || score < 0) {
-                fail(where + "score \"" + l.score + "\" is not a score");
+                fail(where + "score \"" + shown(l.score) + "\" is not a score");
                 continue;
             }
             if (score > previous) fail(where + "score " + l.score + " is above the line before it");
@@ -164,10 +180,10 @@ public:
         const shared::GameHandOff& h = game.handOff;
         if (!isFlag(h.soundOn) || !isFlag(h.joystickOn)) fail("CHAIN.DAT: a flag is neither 0 nor -1");
         if (h.challengeLevel != "1" && h.challengeLevel != "2" && h.challengeLevel != "3") {
-            fail("CHAIN.DAT: challenge level \"" + h.challengeLevel + "\"");
+            fail("CHAIN.DAT: challenge level \"" + shown(h.challengeLevel) + "\"");
         }
         if (h.skillLevel < 0 || h.skillLevel > 4) fail("CHAIN.DAT: skill level " + std::to_string(h.skillLevel));
-        if (h.playerName.size() != shared::kPlayerNameWidth) fail("CHAIN.DAT: name \"" + h.playerName + "\"");
+        if (h.playerName.size() != shared::kPlayerNameWidth) fail("CHAIN.DAT: name \"" + shown(h.playerName) + "\"");
         if (h.joystickOn != 0) handOffCalibration(game.calibration);
         handOffRecord_ = h.recordNumber;
         handOffName_ = h.playerName;
@@ -228,7 +244,7 @@ public:
             fail("CHAIN.DAT: record number " + std::to_string(handOffRecord_) + " is not a player record");
         } else if (players[static_cast<std::size_t>(index)] != handOffName_) {
             fail("CHAIN.DAT: record " + std::to_string(handOffRecord_) + " holds \"" +
-                 players[static_cast<std::size_t>(index)] + "\", not \"" + handOffName_ + "\"");
+                 shown(players[static_cast<std::size_t>(index)]) + "\", not \"" + shown(handOffName_) + "\"");
         }
     }
 

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
         for (const auto& [notice, n] : report.endings.notices) std::printf("  notice (%dx): %s\n", n, notice.c_str());
         for (const std::string& p : report.problems) std::printf("  problem: %s\n", p.c_str());
         for (const std::string& p : report.knownFaults) std::printf("  known fault: %s\n", p.c_str());
+        for (const std::string& p : report.powerCutNotes) std::printf("  after the power cut: %s\n", p.c_str());
         knownFaults += static_cast<long long>(report.knownFaults.size());
         if (!report.problems.empty()) {
             ++failedRuns;

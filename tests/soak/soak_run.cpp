@@ -121,8 +121,12 @@ pc::CalendarTime randomClock(std::mt19937_64& rng) {
 }  // namespace
 
 const char* knownFaultOf(const std::string& problem) {
-    // None at present. An entry: {a text of the problem, the fault's name}.
-    static constexpr std::pair<const char*, const char*> kKnown[] = {{nullptr, nullptr}};
+    // An entry: {a text of the problem, the fault's name}.
+    static constexpr std::pair<const char*, const char*> kKnown[] = {
+        // F3 while the game over merges the top-ten table (before the rename, which holds it)
+        // runs the quit path: the saved table stays as it was, the new one is left as a .BKG.
+        {"a new top-ten table left behind after a clean end", "F3 during the top-ten merge"},
+    };
     for (const auto& [text, fault] : kKnown) {
         if (text != nullptr && problem.find(text) != std::string::npos) return fault;
     }
@@ -240,7 +244,16 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
         }
 
         const FolderCheck check = checkPlayFolder(folder, clean);
-        for (const std::string& p : check.problems) problem(p);
+        // A power cut at the bound may stop a program between the writes of one step (the
+        // header count before the record, STICK.DAT created before its line): what it leaves is
+        // listed, but it is no fault. Every earlier session's files were checked whole.
+        for (const std::string& p : check.problems) {
+            if (clean) {
+                problem(p);
+            } else {
+                report.powerCutNotes.push_back(p);
+            }
+        }
         if (clean) {
             for (std::string p : compareFacts(facts, check.facts)) {
                 // A table whose new version was left as a .BKG lost its lines to the same fault.

@@ -43,6 +43,7 @@ struct RunReport {
     PlayerCounts counts;
     std::vector<std::string> problems;     // malformed files and faults, each with its session
     std::vector<std::string> knownFaults;  // problems of a fault already reported (knownFaultOf)
+    std::vector<std::string> powerCutNotes;  // what the power cut at the bound left half written
     std::filesystem::path keptFolder;   // a copy of the folder when there were problems
 };
 
