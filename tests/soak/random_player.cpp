@@ -152,8 +152,6 @@ void RandomPlayer::setStick(int stick, int x, int y) {
 }
 
 void RandomPlayer::look() {
-    // Nothing new happens while the last turn's keys are still being pressed.
-    nextLookUs_ = pc::kNever;
     const Scene now = sceneOf(m_, inGame_);
     const Scene before = scene_;
     const bool entered = now != before;
@@ -195,6 +193,7 @@ void RandomPlayer::look() {
     }
     // Now and then a key out of turn, whatever the scene.
     if (chance(0.01)) pressAnyKey();
+    // The next look comes once this turn's keys have all been pressed.
     const pc::Micros busyUntil = actions_.empty() ? m_.now() : actions_.rbegin()->first;
     nextLookUs_ = std::max(busyUntil, m_.now()) + wait;
 }
