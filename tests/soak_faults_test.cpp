@@ -1,7 +1,5 @@
-// Faults the soak player found, each as the smallest whole-system run that shows it. A fault not
-// mended yet is skipped so that the suite stays green (PRISM_SHOW_FAULTS=1 runs it anyway); once
-// it is mended its skip goes (and its entry in soak::knownFaultOf, if it has one), and the run
-// stays as a guard.
+// Faults the soak player found, each as the smallest whole-system run that shows it, kept so
+// that they stay mended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +18,6 @@
 #include "services/runner.h"
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
-
-#define SKIP_KNOWN_FAULT(why) \
-    if (std::getenv("PRISM_SHOW_FAULTS") == nullptr) GTEST_SKIP() << "fault: " << why
 
 namespace {
 
@@ -260,11 +255,8 @@ TEST(SoakFaults, ThePauseDuringThePromptLeavesTheWallsStill) {
 }
 
 // A handler that runs at a step's poll point sets its own line numbers; when it returns, an
-// error of the interrupted step is reported with the handler's last line instead of its own.
+// error of the interrupted step names the interrupted step's line, not the handler's last one.
 TEST(SoakFaults, AnErrorAfterAHandlerNamesItsOwnLine) {
-    SKIP_KNOWN_FAULT("the line of an error raised after a key handler has returned is the handler's last line "
-                     "(Loader::step and Game::step set the line before the poll point; nothing restores it): "
-                     "F8 interrupted by F1 during the calibration reported line 2300 instead of 2380");
     pc::Machine m;
     std::vector<std::string> notices;
     m.setNoticeSink([&](const std::string& notice) { notices.push_back(notice); });

@@ -108,12 +108,20 @@ void Machine::advanceTo(Micros target) {
 
 void Machine::poll() {
     charge(config_.timing.pollPoint);
-    if (!inHandler_) input.deliverOne();
+    deliverEvent();
 }
 
 void Machine::busyPass() {
     charge(config_.timing.busyPass);
-    if (!inHandler_) input.deliverOne();
+    deliverEvent();
+}
+
+void Machine::deliverEvent() {
+    if (inHandler_) return;
+    // A handler numbers its own steps; when it returns, the interrupted step is the one running,
+    // and an error from here on names its line.
+    const int interrupted = line_;
+    if (input.deliverOne()) line_ = interrupted;
 }
 
 void Machine::busyWait(int passes) {

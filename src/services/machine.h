@@ -165,6 +165,8 @@ public:
     void setTickListener(std::function<void()> listener) { tickListener_ = std::move(listener); }
 
 private:
+    // Runs one pending key or button handler, unless an error is being handled.
+    void deliverEvent();
     class ClockTicker;
     [[noreturn]] void reportAndStop(const std::string& notice);
     void fireDueSources(Micros target);

@@ -123,8 +123,9 @@ pc::CalendarTime randomClock(std::mt19937_64& rng) {
 const char* knownFaultOf(const std::string& problem) {
     // An entry: {a text of the problem, the fault's name}.
     static constexpr std::pair<const char*, const char*> kKnown[] = {
-        // F3 while the game over merges the top-ten table (before the rename, which holds it)
-        // runs the quit path: the saved table stays as it was, the new one is left as a .BKG.
+        // Not a fault, listed so that it is seen: F3 while the game over merges the top-ten table
+        // (before the rename, which holds it) runs the quit path at once; the saved table stays
+        // as it was, and the half-made new one is left as a .BKG that the next game over replaces.
         {"a new top-ten table left behind after a clean end", "F3 during the top-ten merge"},
     };
     for (const auto& [text, fault] : kKnown) {
