@@ -34,8 +34,9 @@ std::string typedName(std::string_view raw) {
 }
 
 int storedCount(std::string_view file) {
-    if (file.size() < 2) return 0;  // a header read past the end reads as zeros
-    return static_cast<std::int16_t>(static_cast<std::uint8_t>(file[0]) | static_cast<std::uint8_t>(file[1]) << 8);
+    // A header cut short reads as zeros past the end of the file.
+    const auto byte = [&file](std::size_t i) { return i < file.size() ? static_cast<std::uint8_t>(file[i]) : 0; };
+    return static_cast<std::int16_t>(byte(0) | byte(1) << 8);
 }
 
 void checkLookup(std::string_view file, const std::string& name) {
