@@ -6,6 +6,8 @@
 //               folder, in a fresh folder holding every data file of the play folder.
 #pragma once
 
+#include "file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,14 +36,8 @@ namespace presentation {
 
 namespace fs = std::filesystem;
 
-inline std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::readBytes;
+using testing_support::writeBytes;
 
 // Copies every data file of the play folder (the programs and their own files excepted).
 inline void copyDataFiles(const fs::path& to) {
