@@ -18,8 +18,11 @@
 #include "services/runner.h"
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
+#include "time_sources.h"
 
 namespace {
+
+using testing_support::Deadline;
 
 namespace fs = std::filesystem;
 
@@ -66,20 +69,6 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     pc::Micros lastUs_ = 0;
-};
-
-// Switches the machine off when a run goes on for too long.
-class Deadline final : public pc::TimeSource {
-public:
-    explicit Deadline(pc::Micros atUs) : atUs_(atUs) {}
-    pc::Micros nextEventUs() const override { return atUs_; }
-    void onTime(pc::Micros) override {
-        atUs_ = pc::kNever;
-        throw pc::PowerOff{99};
-    }
-
-private:
-    pc::Micros atUs_;
 };
 
 Steps::Step onScreen(const std::string& text, std::function<void(pc::Machine&)> act) {
