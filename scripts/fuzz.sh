@@ -4,6 +4,7 @@
 # crash, a hang, a leak or a broken check; the input that did it is kept in the findings folder.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   SECONDS per target (default 10), all targets by default
 #   JOBS=N     parallel build jobs
+#   SEED=N     libFuzzer's seed, for a repeatable search (default: a fresh one each run)
 #   BUILD=DIR  the build folder (default build-fuzz); the corpora grown by earlier runs are kept
 #              in DIR/fuzz-corpus, the findings in DIR/fuzz-findings
 # Reproduce a finding: BUILD/fuzz/TARGET FILE
@@ -41,7 +42,7 @@ for target in $targets; do
   mkdir -p "$corpus"
   log="$build/fuzz-$target.log"
   # New inputs go to the build folder's corpus; the seeds in fuzz/corpus are only read.
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  if "$build/fuzz/$target" ${SEED:+-seed="$SEED"} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$findings/$target-" "$corpus" "$root/fuzz/corpus/$target" \
       >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

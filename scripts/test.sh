@@ -34,8 +34,9 @@ LSAN_OPTIONS="suppressions=$suppressions" UBSAN_OPTIONS="halt_on_error=1:print_s
 
 echo "== Fuzzing"
 # Every reader of outside data under libFuzzer for a bounded time (FUZZ_SECONDS each, built with
-# clang and the sanitizers into build-fuzz).
-JOBS="$jobs" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-12}" || status=1
+# clang and the sanitizers into build-fuzz), with a fixed seed so that the result does not rest on
+# luck; longer searches with fresh seeds are scripts/fuzz.sh's own default.
+SEED="${FUZZ_SEED:-1}" JOBS="$jobs" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-12}" || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "Some tests failed." >&2
