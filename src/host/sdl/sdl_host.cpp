@@ -145,7 +145,7 @@ private:
     // Longer than the slowest game tick, so the game never goes quiet between two ticks.
     static constexpr std::chrono::milliseconds kQuietAfter{150};
 
-    // Returns whether keys arrived.
+    // Returns whether input for the program arrived (keys, controllers).
     bool handleEvents(std::chrono::microseconds maxWait) {
         SDL_Event event;
         // SDL waits in whole milliseconds; rounding up lets the pacer find the step due.
