@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "time_sources.h"
 #include "services/errors.h"
 #include "services/machine.h"
 
@@ -89,23 +90,7 @@ inline std::string screen(const pc::Machine& m) {
     return out;
 }
 
-// Switches the machine off at a fixed emulated time.
-class Deadline final : public pc::TimeSource {
-public:
-    static constexpr int kStatus = 99;
-    explicit Deadline(pc::Micros at) : at_(at) {}
-    pc::Micros nextEventUs() const override { return at_; }
-    void onTime(pc::Micros) override {
-        at_ = pc::kNever;
-        reached_ = true;
-        throw pc::PowerOff{kStatus};
-    }
-    bool reached() const { return reached_; }
-
-private:
-    pc::Micros at_;
-    bool reached_ = false;
-};
+using testing_support::Deadline;
 
 // A player who presses the next of `keys` every `periodUs` of emulated time, round and round, and
 // presses or lets go of every joystick button at the same time (a screen may wait for one).

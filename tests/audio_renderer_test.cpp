@@ -14,6 +14,7 @@
 
 #include "host/common/audio_renderer.h"
 #include "services/machine.h"
+#include "file_bytes.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ TEST(WavCapture, AKnownToneHasItsPitchAndLength) {
         ASSERT_TRUE(writer.finish());
     }
 
-    std::ifstream in(wav, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = testing_support::readBytes(wav);
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(le(bytes, 4, 4), bytes.size() - 8);

@@ -3,6 +3,7 @@
 
 #include "services/files.h"
 #include "services/machine.h"
+#include "file_bytes.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,11 +28,10 @@ protected:
 
     // The bytes of a host file in the scratch folder, by its exact host name.
     std::string bytesOf(const std::string& hostName) const {
-        std::ifstream in(scratch.path() / hostName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing_support::readBytes(scratch.path() / hostName);
     }
     void put(const std::string& hostName, const std::string& bytes) const {
-        std::ofstream(scratch.path() / hostName, std::ios::binary) << bytes;
+        testing_support::writeBytes(scratch.path() / hostName, bytes);
     }
     bool hostHas(const std::string& hostName) const { return std::filesystem::exists(scratch.path() / hostName); }
     int errorOf(const std::function<void()>& step) { return pc::trapErrors(machine, step); }
@@ -42,8 +42,7 @@ protected:
 };
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(PRISM_FIXTURES_DIR) + "/files/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing_support::readBytes(std::string(PRISM_FIXTURES_DIR) + "/files/" + name);
 }
 
 // ---- Sequential files --------------------------------------------------------------------------

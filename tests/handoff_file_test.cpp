@@ -4,6 +4,7 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "shared/handoff_file.h"
+#include "file_bytes.h"
 
 #include <fstream>
 #include <iterator>
@@ -19,11 +20,10 @@ protected:
         machine.files.setFolder(scratch.path());
     }
     std::string bytesOf(const std::string& hostName) const {
-        std::ifstream in(scratch.path() / hostName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing_support::readBytes(scratch.path() / hostName);
     }
     void put(const std::string& hostName, const std::string& bytes) const {
-        std::ofstream(scratch.path() / hostName, std::ios::binary) << bytes;
+        testing_support::writeBytes(scratch.path() / hostName, bytes);
     }
 
     pc::ScratchFolder scratch;

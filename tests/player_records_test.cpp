@@ -4,6 +4,7 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "shared/player_records.h"
+#include "file_bytes.h"
 
 #include <fstream>
 #include <iterator>
@@ -41,11 +42,10 @@ protected:
         machine.files.setFolder(scratch.path());
     }
     std::string bytesOf(const std::string& hostName) const {
-        std::ifstream in(scratch.path() / hostName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing_support::readBytes(scratch.path() / hostName);
     }
     void put(const std::string& hostName, const std::string& bytes) const {
-        std::ofstream(scratch.path() / hostName, std::ios::binary) << bytes;
+        testing_support::writeBytes(scratch.path() / hostName, bytes);
     }
     int errorOf(const std::function<void()>& step) { return pc::trapErrors(machine, step); }
 

@@ -19,6 +19,7 @@
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
 #include "time_sources.h"
+#include "file_bytes.h"
 
 namespace {
 
@@ -113,8 +114,7 @@ public:
     const fs::path& path() const { return scratch_.path(); }
     bool has(const std::string& name) const { return fs::exists(path() / name); }
     std::string read(const std::string& name) const {
-        std::ifstream in(path() / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing_support::readBytes(path() / name);
     }
     // ANNA on file as record 2 and handed to the game: keyboard, sound off, challenge 1, skill 0.
     void handedToGame() const {

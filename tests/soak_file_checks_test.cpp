@@ -12,6 +12,7 @@
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
 #include "soak/file_checks.h"
+#include "file_bytes.h"
 
 namespace {
 
@@ -46,11 +47,10 @@ public:
     }
     const fs::path& path() const { return scratch_.path(); }
     void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path() / name, std::ios::binary) << bytes;
+        testing_support::writeBytes(path() / name, bytes);
     }
     std::string read(const std::string& name) const {
-        std::ifstream in(path() / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing_support::readBytes(path() / name);
     }
     shared::JoystickCalibration calibration;
 

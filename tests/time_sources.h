@@ -34,11 +34,14 @@ public:
     pc::Micros nextEventUs() const override { return at_; }
     void onTime(pc::Micros) override {
         at_ = pc::kNever;
+        reached_ = true;
         throw pc::PowerOff{kStatus};
     }
+    bool reached() const { return reached_; }
 
 private:
     pc::Micros at_;
+    bool reached_ = false;
 };
 
 }  // namespace testing_support

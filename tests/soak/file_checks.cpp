@@ -12,6 +12,7 @@
 #include "services/numbers.h"
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
+#include "file_bytes.h"
 
 namespace soak {
 
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::readBytes;
 
 std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
