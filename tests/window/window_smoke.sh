@@ -79,11 +79,13 @@ wait_colour() {
     done
 }
 press() {
+    # Without a window xdotool would wait for ever to focus it.
+    [ -n "$wid" ] || { fail "no window to press $1 in"; return; }
     xdotool windowfocus --sync "$wid"
     xdotool key "$1"
 }
 finish_probe() {
-    wait_for stopped || fail "the probe did not end"
+    wait_for stopped || { fail "the probe did not end"; kill -KILL "$probe_pid"; }
     wait "$probe_pid"
     status=$?
     probe_pid=
