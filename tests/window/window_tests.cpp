@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -192,18 +193,16 @@ TEST(AudioQueue, SettlesAtOneBufferAndItsMargin) {
 struct HostedMachine {
     std::unique_ptr<host::Host> host;
     std::unique_ptr<pc::Machine> machine;
+    std::optional<host::HostedRun> run;
     explicit HostedMachine(const host::Options& options = {}) : host(host::makeSdlHost(options)) {
         pc::MachineConfig config;
         host->adjustConfig(config);
         gamePort = config.gamePort;
         machine = std::make_unique<pc::Machine>(config);
-        host->attach(*machine);
+        run.emplace(*host, *machine);
         machine->input.setButtonPolling(true);
     }
-    ~HostedMachine() {
-        pc::RunResult result;
-        host->finish(*machine, result);
-    }
+    ~HostedMachine() { run->finish({}); }
     // Lets a few pacer steps run (each pumps the host's events).
     void settle() { machine->advanceTo(machine->now() + 50000); }
     std::vector<int> sticks() {

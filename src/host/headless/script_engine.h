@@ -1,4 +1,5 @@
-// ScriptEngine: runs an automation script against the machine in emulated time.
+// ScriptEngine: runs an automation script against the machine in emulated time, through the
+// host's console.
 //
 // A TimeSource: each step runs at the emulated time the previous one left it, between two
 // program steps, the way a person at the keyboard acts between two instructions. Every key
@@ -23,7 +24,7 @@ constexpr pc::Micros kWaitTextPollUs = 10'000;
 
 class ScriptEngine final : public pc::TimeSource {
 public:
-    ScriptEngine(pc::Machine& machine, Script script, MessageSink messages);
+    ScriptEngine(Console& console, Script script, MessageSink messages);
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override;
 
@@ -33,7 +34,7 @@ private:
     [[noreturn]] void fail(const ScriptStep& step, const std::string& message);
     std::string screenListing() const;
 
-    pc::Machine& machine_;
+    Console& console_;
     Script script_;
     MessageSink messages_;
     std::size_t current_ = 0;   // the step running or next to run

@@ -80,7 +80,7 @@ struct Window::Impl {
     WallClock::time_point lastPresent;
     // Present interval figures.
     long long presented = 0;
-    double sumMs = 0, sumSquaresMs = 0, maxMs = 0;
+    RunningStats intervalsMs;
     int screenshotNumber = 0;
     bool video = false;  // the video subsystem was started here
 
@@ -138,10 +138,7 @@ struct Window::Impl {
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
         if (everPresented) {
-            const double ms = std::chrono::duration<double, std::milli>(now - lastPresent).count();
-            sumMs += ms;
-            sumSquaresMs += ms * ms;
-            maxMs = std::max(maxMs, ms);
+            intervalsMs.add(std::chrono::duration<double, std::milli>(now - lastPresent).count());
         }
         ++presented;
         everPresented = true;
@@ -231,18 +228,8 @@ std::string Window::saveScreenshot(const pc::Frame& frame) {
     return {};
 }
 
-PresentStats Window::presentStats() const {
-    const Impl& w = *impl_;
-    PresentStats s;
-    s.framesPresented = w.presented;
-    const long long intervals = w.presented - 1;
-    if (intervals > 0) {
-        const double n = static_cast<double>(intervals);
-        s.intervalMeanMs = w.sumMs / n;
-        s.intervalStdevMs = std::sqrt(std::max(0.0, w.sumSquaresMs / n - s.intervalMeanMs * s.intervalMeanMs));
-        s.intervalMaxMs = w.maxMs;
-    }
-    return s;
-}
+long long Window::framesPresented() const { return impl_->presented; }
+
+const RunningStats& Window::presentIntervalsMs() const { return impl_->intervalsMs; }
 
 }  // namespace host

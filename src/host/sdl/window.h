@@ -16,11 +16,6 @@
 
 namespace host {
 
-struct PresentStats {
-    long long framesPresented = 0;
-    double intervalMeanMs = 0, intervalStdevMs = 0, intervalMaxMs = 0;
-};
-
 class Window {
 public:
     // Opens the window ("Prism Racer"). Throws std::runtime_error when no window can be opened.
@@ -42,7 +37,8 @@ public:
     // Returns the file name, or an empty string when it could not be written.
     std::string saveScreenshot(const pc::Frame& frame);
 
-    PresentStats presentStats() const;
+    long long framesPresented() const;
+    const RunningStats& presentIntervalsMs() const;
 
 private:
     struct Impl;
