@@ -106,7 +106,7 @@ std::string ScriptEngine::screenListing() const {
     std::string listing;
     const auto rows = screenRows(console_);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        char number[8];
+        char number[24];
         std::snprintf(number, sizeof number, "%2zu| ", i + 1);
         listing += number + trimmedRight(pc::cp437ToUtf8(rows[i])) + (i + 1 < rows.size() ? "\n" : "");
     }
