@@ -79,6 +79,7 @@ Curve summarise(const std::vector<Attempt>& attempts) {
         LevelFigures& f = c.levels[{a.pilot, a.challenge, a.level}];
         ++f.attempts;
         f.livesLost += a.result.livesLost;
+        f.wallCrashes += a.result.wallCrashes;
         if (a.result.timedOut) ++f.timedOut;
         if (a.result.cleared) {
             ++f.clears;
@@ -114,13 +115,13 @@ std::string levelsDat(const Curve& c) {
     for (const std::string& pilot : c.pilots) {
         for (int challenge : c.challenges) {
             out << "# " << pilot << " challenge " << challenge << "\n";
-            out << "# level attempts clear_rate lives_per_clear seconds_per_clear score_per_clear lives_per_attempt\n";
+            out << "# level attempts clear_rate lives_per_clear seconds_per_clear score_per_clear lives_per_attempt wall_share\n";
             for (int level = 1; level <= 25; ++level) {
                 const LevelFigures* f = figuresOf(c, pilot, challenge, level);
                 if (f == nullptr || f->attempts == 0) continue;
                 out << level << ' ' << f->attempts << ' ' << fixed(f->clearRate(), 3) << ' ' << fixed(f->livesPerClear(), 3)
                     << ' ' << fixed(f->secondsPerClear(), 2) << ' ' << fixed(f->scorePerClear(), 0) << ' '
-                    << fixed(f->livesPerAttempt(), 3) << "\n";
+                    << fixed(f->livesPerAttempt(), 3) << ' ' << fixed(f->wallShare(), 3) << "\n";
             }
             out << "\n\n";
         }

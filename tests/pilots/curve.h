@@ -29,12 +29,14 @@ struct LevelFigures {
     int clears = 0;
     int livesLost = 0;          // over all attempts
     int livesLostOnClears = 0;  // over the attempts that cleared
+    int wallCrashes = 0;        // lives lost to a wall, over all attempts
     double secondsOnClears = 0;
     double scoreOnClears = 0;
     int timedOut = 0;
     double clearRate() const { return attempts > 0 ? static_cast<double>(clears) / attempts : 0; }
     double livesPerClear() const { return clears > 0 ? static_cast<double>(livesLostOnClears) / clears : 0; }
     double livesPerAttempt() const { return attempts > 0 ? static_cast<double>(livesLost) / attempts : 0; }
+    double wallShare() const { return livesLost > 0 ? static_cast<double>(wallCrashes) / livesLost : 0; }
     double secondsPerClear() const { return clears > 0 ? secondsOnClears / clears : 0; }
     double scorePerClear() const { return clears > 0 ? scoreOnClears / clears : 0; }
 };
@@ -60,7 +62,8 @@ Curve summarise(const std::vector<Attempt>& attempts);
 std::string attemptsCsv(const std::vector<Attempt>& attempts);
 // For gnuplot: one block per pilot and challenge (blocks two blank lines apart, in the order of
 // `pilots` then `challenges`), one line per level: level, attempts, clear rate, lives lost per
-// clear, seconds per clear, score per clear, lives lost per attempt.
+// clear, seconds per clear, score per clear, lives lost per attempt, share of the lives lost to a
+// wall.
 std::string levelsDat(const Curve& curve);
 // One block per pilot and challenge, one line per level: level, share of games that reached it.
 std::string gamesDat(const Curve& curve);

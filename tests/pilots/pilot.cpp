@@ -243,9 +243,9 @@ Int Pilot::towardPod(const Estimate& e, const View& seen, bool& wantBoost) const
 }
 
 // The barrier trap: across the missile's line, the barrier along the way, then away from the
-// missile and to and fro close behind the barrier. False when the missile is too far for a
-// trap to be worth starting, or too near to lay one.
-bool Pilot::startTrap(game::Game& g, const Estimate& e, const View& seen) {
+// missile and to and fro close behind the barrier. Not started when the missile is too far for a
+// trap to be worth starting, too near to lay one, or the walls leave no room for it.
+Pilot::Trap Pilot::startTrap(game::Game& g, const Estimate& e, const View& seen) {
     const double rx = (e.missileX + 1) - (e.bikeX + 3), ry = (e.missileY + 1) - (e.bikeY + 3);
     const bool acrossHorizontal = std::abs(ry) >= std::abs(rx);
     const double main = std::abs(acrossHorizontal ? ry : rx);   // the missile's distance to the line
@@ -269,19 +269,20 @@ bool Pilot::startTrap(game::Game& g, const Estimate& e, const View& seen) {
     if (room(e, along) < passes * lineStep + 2 * lineStep) {
         const Int other = reverse(along);
         if (room(e, other) > room(e, along)) along = other;
+        // Against a near wall a short line serves: the missile cannot pass between it and the wall.
         passes = std::clamp(static_cast<int>((room(e, along) - 2 * lineStep) / lineStep), 0, passes);
-        if (passes < 3) return false;
+        if (passes < 1) return Trap::NoRoom;
     }
     const int awayPasses = static_cast<int>(std::ceil(kClearancePx / awayStep));
-    if (room(e, away) - e.rowsPerPass * (passes + awayPasses + 3) < kClearancePx + 3 * awayStep) return false;
+    if (room(e, away) - e.rowsPerPass * (passes + awayPasses + 3) < kClearancePx + 3 * awayStep) return Trap::NoRoom;
 
     // The missile must not reach the line before the bike has left it, and the line must still
     // stand when it does.
     const double speed = std::max(0.5, e.missileSpeed);
     const double arrival = (main - 4) / speed;
-    if (arrival < passes + awayPasses + 1) return false;
+    if (arrival < passes + awayPasses + 1) return Trap::TooNear;
     const double slack = profile_.plansTraps ? 12 : 4;
-    if (arrival > passes + awayPasses + slack || arrival + passes > trail - 4) return false;
+    if (arrival > passes + awayPasses + slack || arrival + passes > trail - 4) return Trap::TooFar;
 
     lineHeading_ = along;
     awayHeading_ = away;
@@ -296,7 +297,7 @@ bool Pilot::startTrap(game::Game& g, const Estimate& e, const View& seen) {
     lastBarrierPass_ = noted_.back().view.pass;
     phase_ = Phase::Laying;
     phasePasses_ = 0;
-    return true;
+    return Trap::Started;
 }
 
 void Pilot::decide(game::Game& g, std::size_t seenIndex) {
@@ -364,10 +365,14 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
 
     if (phase_ == Phase::Free) {
         wanted = cruise(e);
-        bool started = false;
-        if (e.missileLive && barrierReady) {
-            started = startTrap(g, e, seen);
-            if (started) wanted = lineHeading_;
+        Trap trap = Trap::NoRoom;
+        if (e.missileLive && barrierReady) trap = startTrap(g, e, seen);
+        const bool started = trap == Trap::Started;
+        if (started) wanted = lineHeading_;
+        // A planner does not wait for a far missile: it rides to meet it.
+        if (trap == Trap::TooFar && profile_.plansTraps) {
+            const double dx = (e.missileX + 1) - (e.bikeX + 3), dy = (e.missileY + 1) - (e.bikeY + 3);
+            wanted = std::abs(dy) >= std::abs(dx) ? (dy < 0 ? game::kUp : game::kDown) : (dx < 0 ? game::kLeft : game::kRight);
         }
         if (!started && e.missileLive) {
             const double dx = (e.missileX + 1) - (e.bikeX + 3), dy = (e.missileY + 1) - (e.bikeY + 3);

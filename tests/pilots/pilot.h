@@ -77,6 +77,7 @@ private:
         double rowsPerPass = 0;        // how fast each wall closes
     };
     enum class Phase { Free, Laying, Away, Behind };
+    enum class Trap { Started, TooFar, TooNear, NoRoom };
 
     void decide(game::Game& g, std::size_t seen);
     Estimate estimate(std::size_t seen);
@@ -84,7 +85,7 @@ private:
     game::Int safeHeading(const Estimate& e, game::Int wanted) const;
     void steer(game::Game& g, game::Int heading);
     void press(game::Game& g, std::uint8_t scanCode);
-    bool startTrap(game::Game& g, const Estimate& e, const View& seen);
+    Trap startTrap(game::Game& g, const Estimate& e, const View& seen);
     game::Int towardPod(const Estimate& e, const View& seen, bool& wantBoost) const;
     game::Int cruise(const Estimate& e) const;
     double noise();

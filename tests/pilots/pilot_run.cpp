@@ -91,7 +91,7 @@ public:
         noteLevelEnd(g);
         if (g.state.lives < 0 && !gameOver_) {
             gameOver_ = true;
-            if (!levels_.empty()) ++levels_.back().livesLost;
+            if (!levels_.empty()) noteCrash(levels_.back(), g);
         }
         if (done_ && done_(g)) throw pc::PowerOff{kEndedStatus};
         // The prompt: a key after the reaction time; the next life starts afresh.
@@ -113,6 +113,7 @@ public:
         bool cleared = false;
         pc::Micros firstPassUs = 0, lastPassUs = 0;
         int passes = 0;
+        int wallCrashes = 0;
     };
     const std::vector<LevelSeen>& levels() const { return levels_; }
     const std::string& notices() const { return notices_; }
@@ -124,7 +125,14 @@ private:
     void noteLevelEnd(const game::Game& g) {
         if (levels_.empty() || levels_.back().cleared || levels_.back().level == g.state.level) return;
         levels_.back().cleared = true;
-        if (!lastMissileBlocked_) ++levels_.back().livesLost;
+        if (!lastMissileBlocked_) noteCrash(levels_.back(), g);
+    }
+
+    // A life lost: to the missile when it took one of the level's missiles with it, else to a
+    // wall.
+    void noteCrash(LevelSeen& level, const game::Game& g) {
+        ++level.livesLost;
+        if (g.state.level == level.level && g.params.missilesLeft == lastMissilesLeft_) ++level.wallCrashes;
     }
 
     void onPass() {
@@ -133,14 +141,15 @@ private:
         const bool lifeStart = g.trail.trailWrite == 1;
         noteLevelEnd(g);
         if (levels_.empty() || levels_.back().level != g.state.level) {
-            levels_.push_back({g.state.level, 0, false, now, now, 0});
+            levels_.push_back({g.state.level, 0, false, now, now, 0, 0});
         } else if (lifeStart) {
-            ++levels_.back().livesLost;
+            noteCrash(levels_.back(), g);
         }
         LevelSeen& level = levels_.back();
         level.lastPassUs = now;
         ++level.passes;
         lastMissileBlocked_ = g.missile.missileBlocked != 0;
+        lastMissilesLeft_ = g.params.missilesLeft;
         pilot_.onPass(*game_);
     }
 
@@ -157,6 +166,7 @@ private:
     bool timedOut_ = false;
     bool gameOver_ = false;
     bool lastMissileBlocked_ = false;
+    game::Int lastMissilesLeft_ = 0;
     std::vector<LevelSeen> levels_;
     std::string notices_;
 };
@@ -234,6 +244,7 @@ LevelResult playLevel(const RunSpec& spec, const GameData& data, int level) {
         r.livesLost = first.livesLost;
         r.seconds = static_cast<double>(first.lastPassUs - first.firstPassUs) / kSecondUs;
         r.passes = first.passes;
+        r.wallCrashes = first.wallCrashes;
     }
     return r;
 }

@@ -45,6 +45,7 @@ struct LevelResult {
     bool cleared = false;
     bool timedOut = false;  // the bound was reached first
     int livesLost = 0;
+    int wallCrashes = 0;    // of the lives lost, those lost to a wall (the rest: to the missile)
     double seconds = 0;     // emulated time from the level's first pass to its last
     double score = 0;       // the score when the level was cleared (or at the end)
     int passes = 0;
