@@ -369,6 +369,16 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
         if (e.missileLive && barrierReady) trap = startTrap(g, e, seen);
         const bool started = trap == Trap::Started;
         if (started) wanted = lineHeading_;
+        // Cornered, with no room to turn away from the missile: along the wall toward the open
+        // side, until the missile comes at an angle that leaves room for a trap.
+        if (trap == Trap::NoRoom && e.missileLive) {
+            const double dx = (e.missileX + 1) - (e.bikeX + 3), dy = (e.missileY + 1) - (e.bikeY + 3);
+            if (std::abs(dy) >= std::abs(dx)) {
+                wanted = room(e, game::kLeft) > room(e, game::kRight) ? game::kLeft : game::kRight;
+            } else {
+                wanted = room(e, game::kUp) > room(e, game::kDown) ? game::kUp : game::kDown;
+            }
+        }
         // A planner does not wait for a far missile: it rides to meet it.
         if (trap == Trap::TooFar && profile_.plansTraps) {
             const double dx = (e.missileX + 1) - (e.bikeX + 3), dy = (e.missileY + 1) - (e.bikeY + 3);
@@ -392,7 +402,8 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
         if (!started && profile_.takesPods && seen.pod.podPresent) {
             bool podBoost = false;
             const Int toPod = towardPod(e, seen, podBoost);
-            const bool missileNear = e.missileLive && std::hypot(e.missileX - e.bikeX, e.missileY - e.bikeY) < 60;
+            // With energy to spare a near missile comes first; without, the pod does.
+            const bool missileNear = e.missileLive && energy > 1 && std::hypot(e.missileX - e.bikeX, e.missileY - e.bikeY) < 60;
             if (toPod != 0 && !missileNear) {
                 wanted = toPod;
                 boost = boost || (podBoost && energy > 1);
