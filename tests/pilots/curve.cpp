@@ -14,11 +14,16 @@ const char* const kRankNames[kRanks] = {"Red", "White", "Blue", "Gray", "Black"}
 // How far a clear rate may rise from one level to the next before the curve counts as broken:
 // about the sampling error of a share measured over a few dozen attempts.
 constexpr double kRiseMargin = 0.15;
-// How much lower a rank's mean clear rate must be to count as clearly harder, and where a
-// clear rate counts as saturated (every attempt, or none, cleared): there a rank is harder when
-// it costs more lives per attempt.
+// A rank is clearly harder than the one before when its mean clear rate is lower by kRankStep,
+// or when, its clear rate no higher (within kRankTie), it costs more lives per attempt: kRankLives
+// more, or kRankLivesRatio times as many (an expert loses few lives anywhere). A pilot with three
+// lives an attempt clears most levels it finds hard, and pays for them in lives. Where neither
+// rank is ever cleared, neither can be harder.
 constexpr double kRankStep = 0.05;
-constexpr double kSaturated = 0.95;
+constexpr double kRankTie = 0.02;
+constexpr double kRankLives = 0.1;
+constexpr double kRankLivesRatio = 1.5;
+constexpr double kNeverCleared = 0.05;
 
 std::string fixed(double v, int decimals) {
     char buf[32];
@@ -248,9 +253,11 @@ std::string targetsReport(const Curve& c) {
             for (int rank = 1; rank < kRanks; ++rank) {
                 const RankFigures before = rankOf(c, pilot, challenge, rank - 1), now = rankOf(c, pilot, challenge, rank);
                 if (before.levels == 0 || now.levels == 0) continue;
-                bool harder = now.clearRate <= before.clearRate - kRankStep;
-                if (before.clearRate >= kSaturated && now.clearRate >= kSaturated) harder = now.livesPerAttempt > before.livesPerAttempt;
-                if (before.clearRate <= 1 - kSaturated && now.clearRate <= 1 - kSaturated) harder = true;  // both out of reach
+                const bool harder = now.clearRate <= before.clearRate - kRankStep ||
+                                    (now.clearRate <= before.clearRate + kRankTie &&
+                                     (now.livesPerAttempt >= before.livesPerAttempt + kRankLives ||
+                                      (now.livesPerAttempt >= 0.05 && now.livesPerAttempt >= kRankLivesRatio * before.livesPerAttempt))) ||
+                                    (before.clearRate <= kNeverCleared && now.clearRate <= kNeverCleared);
                 ranks += std::string(" ") + kRankNames[rank] + " " + percent(now.clearRate) + "/" + fixed(now.livesPerAttempt, 2) +
                          (harder ? "" : " (not harder)");
                 met = met && harder;

@@ -390,7 +390,8 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
             const double speed = std::max(0.5, e.missileSpeed);
             // Too near for a trap: a barrier now and a turn away is the last chance; without
             // energy, away as fast as possible.
-            if (distance / speed < 4 + noise() / 4) {
+            // (A missile this near looks near whatever its speed: 24 pixels.)
+            if (distance / speed < 4 + noise() / 4 || distance < 24 + noise()) {
                 if (barrierReady) {
                     press(g, kScanF10);
                     lastBarrierPass_ = now.pass;
