@@ -203,7 +203,8 @@ std::string targetsReport(const Curve& c) {
     std::ostringstream out;
     auto line = [&out](bool met, const std::string& text) { out << (met ? "met     " : "NOT MET ") << text << "\n"; };
 
-    // The expert clears every level at every challenge level.
+    // The expert clears every level at every challenge level, as a rule: in more than half its
+    // attempts.
     for (int challenge : c.challenges) {
         int worst = 0;
         double worstRate = 2;
@@ -215,7 +216,7 @@ std::string targetsReport(const Curve& c) {
             }
         }
         if (worst > 0) {
-            line(worstRate > 0, "expert clears every level at challenge " + std::to_string(challenge) + ": lowest " +
+            line(worstRate > 0.5, "expert clears every level at challenge " + std::to_string(challenge) + " most of the time: lowest " +
                                     percent(worstRate) + " on level " + std::to_string(worst));
         }
     }
