@@ -21,6 +21,7 @@ do for [chart in "clear-rate lives time score"] {
   label = chart eq "clear-rate" ? "share of attempts that clear the level" : \
           chart eq "lives" ? "lives lost per attempt" : \
           chart eq "time" ? "seconds to clear (clearing attempts)" : "score at the clear (clearing attempts)"
+  if (chart eq "clear-rate") { set key bottom left } else { set key top left }
   set output out."/".chart.".png"
   set multiplot layout 1,3 title title.": ".label
   do for [c=1:3] {
@@ -33,6 +34,7 @@ do for [chart in "clear-rate lives time score"] {
   unset multiplot
 }
 
+set key bottom left
 set output out."/games.png"
 set xrange [0.5:26.5]
 set multiplot layout 1,3 title title.": whole games from skill level 0, share of games that reach each level (26: the finale)"
