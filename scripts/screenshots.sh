@@ -4,7 +4,10 @@
 # scaled to 640 x 400 with whole pixels. The same build and scripts give the same pictures, so run
 # this again whenever the screens change, and commit what differs.
 #
-#   scripts/screenshots.sh [BUILD_DIR]   BUILD_DIR: an already configured build; by default build
+#   scripts/screenshots.sh [BUILD_DIR]          builds BUILD_DIR (default: build) and writes the
+#                                               pictures into docs/images
+#   scripts/screenshots.sh --check BUILD_DIR    makes them from that build as it stands and fails
+#                                               when docs/images differs (a test runs this)
 #
 # A picture is one run below: its name, the host options it adds, and the script that reaches it
 # and takes `screenshot $OUT/NAME.png` (several pictures may come from one run). Add a run for a
@@ -12,20 +15,33 @@
 # packaging/prism-racer.metainfo.xml.in.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+check=
+if [ "${1:-}" = --check ]; then
+    check=yes
+    shift
+    [ $# -eq 1 ] || { echo "usage: $0 --check BUILD_DIR" >&2; exit 2; }
+fi
 build=${1:-$root/build}
 images=$root/docs/images
 clock="1986-05-17 09:30:00"
 
-if [ $# -eq 0 ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ -z "$check" ]; then
+    if [ $# -eq 0 ]; then
+        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$build" -j"${JOBS:-$(nproc)}" --target PRZR bik1 prism_data >/dev/null
 fi
-cmake --build "$build" -j"${JOBS:-$(nproc)}" --target PRZR bik1 prism_data >/dev/null
 build=$(cd "$build" && pwd)  # the runs link the programs from inside their own folders
-convert=$(command -v convert) || { echo "ImageMagick's convert is missing (scripts/install-deps.sh --for-tests)" >&2; exit 1; }
+# ImageMagick, from /usr/bin where it is installed: only the real one takes these options.
+convert=/usr/bin/convert
+compare=/usr/bin/compare
+[ -x "$convert" ] && [ -x "$compare" ] ||
+    { echo "ImageMagick is missing (scripts/install-deps.sh --for-tests installs it)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/prism-screenshots.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$images"
+made=$work/images
+mkdir -p "$made"
 
 # run NAME "HOST OPTIONS" < SCRIPT: one headless run in a play folder of its own, as a new player
 # finds it (the data files, the two programs and the marker RGB). $OUT in the script is where
@@ -54,8 +70,7 @@ run() {
         # Whole pixels (320 x 200 doubled, 640 x 200 in height only); no time stamps, so an
         # unchanged screen gives the same file.
         "$convert" "$picture" -filter point -resize '640x400!' -strip \
-            -define png:exclude-chunks=date,time "$images/$(basename -- "$picture")"
-        echo "docs/images/$(basename -- "$picture")"
+            -define png:exclude-chunks=date,time "$made/$(basename -- "$picture")"
     done
 }
 
@@ -90,3 +105,30 @@ wait-text "Restart game" 30s
 wait 500ms
 screenshot $OUT/game-over.png
 SCRIPT
+
+# ---- Written, or checked against docs/images ----------------------------------------------------
+if [ -z "$check" ]; then
+    mkdir -p "$images"
+    for picture in "$made"/*.png; do
+        cp "$picture" "$images/"
+        echo "docs/images/$(basename -- "$picture")"
+    done
+    exit 0
+fi
+stale=0
+for picture in "$made"/*.png; do
+    name=$(basename -- "$picture")
+    # the number of pixels that differ; compare exits non-zero when any do
+    if ! differ=$("$compare" -metric AE "$picture" "$images/$name" null: 2>&1); then
+        echo "docs/images/$name differs from the screen (${differ:-missing})"
+        stale=1
+    fi
+done
+for picture in "$images"/*.png; do
+    [ -e "$made/$(basename -- "$picture")" ] || { echo "$picture is made by no run"; stale=1; }
+done
+if [ "$stale" -ne 0 ]; then
+    echo "The README's pictures are stale: scripts/screenshots.sh writes them anew; commit them."
+    exit 1
+fi
+echo "The README's pictures match the screens."
