@@ -169,9 +169,12 @@ options=$(grep -o '^  --[a-z-]*' "$work/help.txt")
 for option in $options; do
     grep -Eq -- "^ +$option( |\$)" "$work/man.txt" || fail "the manual page does not list $option"
 done
-# The changelog's latest entry is the package's version.
-[ "$(zcat "$usr/share/doc/prism-racer/changelog.gz" | sed -n '1s/^prism-racer (\([^)]*\)).*/\1/p')" = \
-  "$(dpkg-deb -f "$deb" Version)" ] || fail "the changelog's latest entry is not the package's version"
+# The changelog's and the metainfo's newest release is the package's version.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(zcat "$usr/share/doc/prism-racer/changelog.gz" | sed -n '1s/^prism-racer (\([^)]*\)).*/\1/p')" = "$version" ] ||
+    fail "the changelog's newest entry is not the package's version $version"
+[ "$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)" = "$version" ] ||
+    fail "the metainfo's newest release is not the package's version $version"
 
 # A fingerprint of the unpacked root: no run may write there.
 fingerprint() { (cd "$pkgroot" && find . -print0 | sort -z | xargs -0 ls -ld --time-style=+%s.%N | md5sum); }
