@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/common/host.h"
@@ -124,6 +125,23 @@ const OptionSpec kOptionTable[] = {
      [](Options& o, const std::string&) -> std::optional<std::string> {
          o.fullscreen = true;
          return std::nullopt;
+     }},
+    {"--monitor", "rgb|composite|auto",
+     "the monitor on the adapter: rgb shows its pixels as they are, composite what a composite colour "
+     "monitor made of them; auto (the default) is composite exactly when the play folder holds no marker "
+     "file RGB, and follows the loader's F8 at once. Screenshots and --final-screen show what the monitor "
+     "shows",
+     OptionHosts::both,
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         static constexpr std::pair<std::string_view, MonitorChoice> kChoices[] = {
+             {"rgb", MonitorChoice::Rgb}, {"composite", MonitorChoice::Composite}, {"auto", MonitorChoice::Auto}};
+         for (const auto& [name, choice] : kChoices) {
+             if (v == name) {
+                 o.monitor = choice;
+                 return std::nullopt;
+             }
+         }
+         return "--monitor wants rgb, composite or auto, not \"" + v + "\"";
      }},
     {"--help", "", "print this list of options and exit", OptionHosts::both,
      [](Options& o, const std::string&) -> std::optional<std::string> {
