@@ -17,11 +17,15 @@ enum class OptionHosts { both, window, headless };
 
 struct OptionSpec {
     std::string_view name;      // "--scale"
-    std::string_view argument;  // what follows it, "N"; empty for a switch
+    // What follows it, "N"; empty for a switch. FILE... or DIR... names a path, which the
+    // launcher makes absolute before it enters the play folder.
+    std::string_view argument;
     std::string_view help;      // one paragraph, filled to the width where it is shown
     OptionHosts hosts;
     // Takes the option (and its value; empty for a switch) into `options`; a message on refusal.
     std::optional<std::string> (*apply)(Options& options, const std::string& value);
+
+    bool namesPath() const { return argument.starts_with("FILE") || argument.starts_with("DIR"); }
 };
 
 // Every option, in the order they are listed.

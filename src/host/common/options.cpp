@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <ctime>
@@ -59,8 +58,12 @@ pc::CalendarTime localTimeNow() {
     return t;
 }
 
-// The value of an option that names a file.
-std::optional<std::string> setText(std::string& field, const std::string& value) {
+// How most options are taken: a switch turns its field on, a file option keeps the name.
+std::optional<std::string> turnOn(bool& field) {
+    field = true;
+    return std::nullopt;
+}
+std::optional<std::string> keep(std::string& field, const std::string& value) {
     field = value;
     return std::nullopt;
 }
@@ -69,15 +72,11 @@ std::optional<std::string> setText(std::string& field, const std::string& value)
 // option is one entry here (and its field in Options).
 const OptionSpec kOptionTable[] = {
     {"--headless", "", "no window, no audio device; virtual time unless --real-time", OptionHosts::both,
-     [](Options& o, const std::string&) -> std::optional<std::string> {
-         o.headless = true;
-         return std::nullopt;
-     }},
+     [](Options& o, const std::string&) { return turnOn(o.headless); }},
     {"--real-time", "", "pace emulated time to the wall clock (the default with a window)", OptionHosts::both,
-     // Read after the loop: headless runs in virtual time unless it is given.
-     [](Options&, const std::string&) -> std::optional<std::string> { return std::nullopt; }},
+     [](Options& o, const std::string&) { return turnOn(o.realTime); }},
     {"--script", "FILE", "drive the machine from a script; the run ends when the script ends",
-     OptionHosts::headless, [](Options& o, const std::string& v) { return setText(o.script, v); }},
+     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.script, v); }},
     {"--clock", "\"YYYY-MM-DD HH:MM:SS\"",
      "the date and time of day the machine starts with, from 1980 to 2099 (default: the host's local time)",
      OptionHosts::both,
@@ -88,29 +87,23 @@ const OptionSpec kOptionTable[] = {
          return std::nullopt;
      }},
     {"--joystick", "", "a game port is present (headless: fed by the script)", OptionHosts::both,
-     [](Options& o, const std::string&) -> std::optional<std::string> {
-         o.joystick = true;
-         return std::nullopt;
-     }},
+     [](Options& o, const std::string&) { return turnOn(o.joystick); }},
     {"--no-colour-adapter", "",
      "the machine has only a monochrome adapter: the colour memory does not keep what is written (to see "
      "the loader refuse to run)",
      OptionHosts::both,
-     [](Options& o, const std::string&) -> std::optional<std::string> {
-         o.noColourAdapter = true;
-         return std::nullopt;
-     }},
+     [](Options& o, const std::string&) { return turnOn(o.noColourAdapter); }},
     {"--audio-out", "FILE.wav", "also write everything the speaker plays, rendered in emulated time",
-     OptionHosts::headless, [](Options& o, const std::string& v) { return setText(o.audioOut, v); }},
+     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.audioOut, v); }},
     {"--stats", "FILE.json",
      "at exit, one JSON object: emulatedSeconds, wallSeconds, cpuSeconds, clockTicks, gameTicks, "
      "tickPeriodMs {mean, stdev, min, max} (a program marks its own tick), framesPresented, "
      "presentIntervalMs {mean, stdev, max}, audioUnderruns, audioLatencyMs",
-     OptionHosts::both, [](Options& o, const std::string& v) { return setText(o.statsFile, v); }},
+     OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.statsFile, v); }},
     {"--final-screen", "FILE",
      "at exit, however the run ended: the 25 text rows as shown (UTF-8), or a screenshot when FILE ends "
      "in .png",
-     OptionHosts::both, [](Options& o, const std::string& v) { return setText(o.finalScreen, v); }},
+     OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.finalScreen, v); }},
     {"--scale", "N", "window size as a multiple of the screen, 1 to 16 (default: the largest that fits the desktop)",
      OptionHosts::window,
      [](Options& o, const std::string& v) -> std::optional<std::string> {
@@ -122,10 +115,7 @@ const OptionSpec kOptionTable[] = {
          return std::nullopt;
      }},
     {"--fullscreen", "", "start in full screen", OptionHosts::window,
-     [](Options& o, const std::string&) -> std::optional<std::string> {
-         o.fullscreen = true;
-         return std::nullopt;
-     }},
+     [](Options& o, const std::string&) { return turnOn(o.fullscreen); }},
     {"--monitor", "rgb|composite|auto",
      "the monitor on the adapter: rgb shows its pixels as they are, composite what a composite colour "
      "monitor made of them; auto (the default) is composite exactly when the play folder holds no marker "
@@ -144,10 +134,7 @@ const OptionSpec kOptionTable[] = {
          return "--monitor wants rgb, composite or auto, not \"" + v + "\"";
      }},
     {"--help", "", "print this list of options and exit", OptionHosts::both,
-     [](Options& o, const std::string&) -> std::optional<std::string> {
-         o.help = true;
-         return std::nullopt;
-     }},
+     [](Options& o, const std::string&) { return turnOn(o.help); }},
 };
 
 const OptionSpec* findOption(std::string_view name) {
@@ -222,6 +209,7 @@ std::string optionsUsage() {
 
 std::variant<Options, std::string> parseOptions(int argc, const char* const* argv) {
     Options options;
+    options.realTime = false;  // until --real-time or the window asks for it
     std::vector<const OptionSpec*> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -244,9 +232,9 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
         for (const OptionSpec* spec : given)
             if (spec->hosts == OptionHosts::headless)
                 return std::string(spec->name) + " works with --headless only";
-    const bool realTimeAsked =
-        std::ranges::any_of(given, [](const OptionSpec* spec) { return spec->name == "--real-time"; });
-    options.realTime = !options.headless || realTimeAsked;
+    // Headless runs in virtual time unless --real-time asks for the wall clock; a window always
+    // keeps to it.
+    if (!options.headless) options.realTime = true;
     return options;
 }
 
