@@ -20,6 +20,10 @@ pc::Micros Console::now() const { return machine_.now(); }
 
 std::int64_t Console::clockTicks() const { return machine_.clockTicks(); }
 
+bool Console::fileExists(std::string_view name) const { return machine_.files.exists(name); }
+
+std::uint64_t Console::fileNameChanges() const { return machine_.files.nameChanges(); }
+
 // ---- The runner's wiring -------------------------------------------------------------------------
 
 HostedRun::HostedRun(Host& host, pc::Machine& machine)

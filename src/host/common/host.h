@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,11 @@
 #include "services/runner.h"
 
 namespace host {
+
+// The monitor on the adapter (--monitor): the RGB monitor shows the adapter's pixels as they
+// are, the composite monitor what a composite colour monitor made of them; auto is the composite
+// one exactly when the play folder has no marker file RGB.
+enum class MonitorChoice { Auto, Rgb, Composite };
 
 struct Options {
     bool headless = false;
@@ -33,6 +39,7 @@ struct Options {
     std::string finalScreen;       // --final-screen FILE (.png for a picture)
     int scale = 0;                 // --scale N (0: fit the desktop)
     bool fullscreen = false;       // --fullscreen
+    MonitorChoice monitor = MonitorChoice::Auto;  // --monitor rgb|composite|auto
     bool help = false;             // --help: print the options and exit
 };
 
@@ -96,6 +103,11 @@ public:
     // Emulated time.
     pc::Micros now() const;
     std::int64_t clockTicks() const;
+
+    // The play folder, for a monitor that follows the marker file RGB: whether a file is there,
+    // and a count that moves whenever the programs create, delete or rename a file.
+    bool fileExists(std::string_view name) const;
+    std::uint64_t fileNameChanges() const;
 
 private:
     pc::Machine& machine_;

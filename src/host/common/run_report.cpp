@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/common/frame_decoder.h"
 #include "host/common/png_writer.h"
 #include "services/codepage.h"
 
@@ -46,14 +45,8 @@ bool writeScreenText(const std::string& path, const Console& console) {
     return static_cast<bool>(out);
 }
 
-bool writeScreenshot(const std::string& path, const Console& console) {
-    RgbImage image;
-    decodeFrame(console.frame(), image);
-    return writePng(path, image);
-}
-
-bool writeScreenFile(const std::string& path, const Console& console) {
-    return endsWithPng(path) ? writeScreenshot(path, console) : writeScreenText(path, console);
+bool writeScreenFile(const std::string& path, const Console& console, Monitor& monitor) {
+    return endsWithPng(path) ? writePng(path, monitor.picture(console)) : writeScreenText(path, console);
 }
 
 std::string statsJson(const RunStats& stats) {
@@ -84,8 +77,10 @@ int finishRun(const Console& console, const pc::RunResult& result, const Options
         // A run whose requested output is missing must not look like a success.
         if (status == kExitNormal) status = kExitBadOptions;
     };
-    if (!options.finalScreen.empty() && !writeScreenFile(options.finalScreen, console))
-        failed("the final screen to", options.finalScreen);
+    if (!options.finalScreen.empty()) {
+        Monitor monitor(options.monitor);
+        if (!writeScreenFile(options.finalScreen, console, monitor)) failed("the final screen to", options.finalScreen);
+    }
     if (!options.statsFile.empty()) {
         std::ofstream out(options.statsFile, std::ios::binary | std::ios::trunc);
         out << statsJson(stats);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/common/host.h"
+#include "host/common/monitor.h"
 
 namespace host {
 
@@ -13,10 +14,8 @@ namespace host {
 std::string screenTextUtf8(const std::array<std::string, 25>& rows);
 // These return false when the file cannot be written.
 bool writeScreenText(const std::string& path, const Console& console);
-// The screen at its own size in the adapter's colours.
-bool writeScreenshot(const std::string& path, const Console& console);
-// A screenshot when `path` ends in .png (any case), else the text rows.
-bool writeScreenFile(const std::string& path, const Console& console);
+// A screenshot of what `monitor` shows when `path` ends in .png (any case), else the text rows.
+bool writeScreenFile(const std::string& path, const Console& console, Monitor& monitor);
 
 // The --stats object.
 std::string statsJson(const RunStats& stats);

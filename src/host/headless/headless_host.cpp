@@ -31,7 +31,7 @@ public:
         console_ = &console;
         Parts parts;
         if (script_) {
-            engine_ = std::make_unique<ScriptEngine>(console, std::move(*script_), messages_);
+            engine_ = std::make_unique<ScriptEngine>(console, std::move(*script_), messages_, options_.monitor);
             script_.reset();
             parts.timeSources.push_back(engine_.get());
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "host/common/png_writer.h"
 #include "host/common/run_report.h"
 #include "services/codepage.h"
 
@@ -25,8 +26,9 @@ std::string trimmedRight(std::string text) {
 
 }  // namespace
 
-ScriptEngine::ScriptEngine(Console& console, Script script, MessageSink messages)
-    : console_(console), script_(std::move(script)), messages_(std::move(messages)), next_(console.now()) {}
+ScriptEngine::ScriptEngine(Console& console, Script script, MessageSink messages, MonitorChoice monitor)
+    : console_(console), script_(std::move(script)), messages_(std::move(messages)), monitor_(monitor),
+      next_(console.now()) {}
 
 void ScriptEngine::onTime(pc::Micros now) {
     while (current_ < script_.steps.size()) {
@@ -94,7 +96,9 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
         case ScriptOp::Screenshot:
         case ScriptOp::DumpScreen: {
             const bool picture = step.op == ScriptOp::Screenshot;
-            const bool written = picture ? writeScreenshot(step.path, console_) : writeScreenText(step.path, console_);
+            const bool written = !picture  ? writeScreenText(step.path, console_)
+                                 : step.raw ? writePng(step.path, monitor_.picture(console_.frame(), false))
+                                            : writePng(step.path, monitor_.picture(console_));
             if (!written) fail(step, std::string(picture ? "screenshot" : "dump-screen") + " cannot write " + step.path);
             return true;
         }

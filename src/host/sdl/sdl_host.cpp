@@ -84,7 +84,7 @@ public:
         const int status = finishRun(*console_, result, options_, stats, messages_);
         // A stop or an error leaves its notice on the screen: keep it there until the player has
         // read it. A normal end, or the window closed, ends at once.
-        if (result.exitStatus == kExitStopped && !result.poweredOff) holdLastScreen(console_->frame());
+        if (result.exitStatus == kExitStopped && !result.poweredOff) holdLastScreen(*console_);
         return status;
     }
 
@@ -103,7 +103,7 @@ private:
             std::this_thread::sleep_for(maxWait);
         }
         controllers_->update(*console_);
-        if (window_->update(console_->frame()) || console_->speakerSounding()) {
+        if (window_->update(*console_) || console_->speakerSounding()) {
             lastActivity_ = now;
         }
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
@@ -147,7 +147,7 @@ private:
                 // Closing the window switches the PC off.
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
-                if (handleHostKey(event.key, console_->frame())) return false;
+                if (handleHostKey(event.key, *console_)) return false;
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
@@ -179,14 +179,14 @@ private:
     }
 
     // Whether the key belongs to the host (and was handled).
-    bool handleHostKey(const SDL_KeyboardEvent& key, const pc::Frame& frame) {
+    bool handleHostKey(const SDL_KeyboardEvent& key, const Console& console) {
         switch (hostKey(key.keysym)) {
             case HostKey::Fullscreen:
                 if (key.repeat == 0) window_->toggleFullscreen();
                 return true;
             case HostKey::Screenshot:
                 if (key.repeat == 0) {
-                    const std::string name = window_->saveScreenshot(frame);
+                    const std::string name = window_->saveScreenshot(console);
                     messages_(name.empty() ? std::string("cannot save a screenshot in this folder")
                                            : "screenshot saved as " + name);
                 }
@@ -199,28 +199,28 @@ private:
 
     // Shows the last screen until a key is pressed (a fresh press of a key the PC has) or the
     // window is closed.
-    void holdLastScreen(const pc::Frame& frame) {
+    void holdLastScreen(const Console& console) {
         window_->setTitle("Prism Racer - press a key to close");
-        window_->update(frame, /*force=*/true);
+        window_->update(console, /*force=*/true);
         // Keys typed before the program ended do not count.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         for (;;) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 100) == 0) {
-                window_->update(frame);
+                window_->update(console);
                 continue;
             }
             switch (event.type) {
                 case SDL_QUIT:
                     return;
                 case SDL_KEYDOWN:
-                    if (handleHostKey(event.key, frame)) break;
+                    if (handleHostKey(event.key, console)) break;
                     if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) return;
                     break;
                 case SDL_WINDOWEVENT:
                     window_->invalidate();
-                    window_->update(frame);
+                    window_->update(console);
                     break;
                 default:
                     break;
