@@ -12,18 +12,6 @@ namespace {
 
 using pc::Machine;
 
-// Runs `step` with an error handler set; the error number it raised, or 0.
-int errorOf(Machine& m, const std::function<void()>& step) {
-    m.setErrorHandler(true);
-    try {
-        step();
-    } catch (const pc::MachineError& e) {
-        m.resume();
-        return e.number;
-    }
-    return 0;
-}
-
 std::string row(const Machine& m, int r) { return m.display.screenText()[static_cast<std::size_t>(r - 1)]; }
 
 // Text row `r` with the trailing blanks cut.
@@ -149,7 +137,7 @@ TEST(DisplayModes, BadArgumentsAreRefusedAndChangeNothing) {
         Machine m;
         m.display.print("x");
         const auto version = m.display.memory().version();
-        EXPECT_EQ(errorOf(m, [&] { c.call(m.display); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(m.trapErrors([&] { c.call(m.display); }), pc::kIllegalFunctionCall);
         EXPECT_EQ(m.display.memory().version(), version);
         EXPECT_EQ(m.display.screenMode(), 0);
         EXPECT_EQ(m.display.textColumns(), 80);
@@ -243,7 +231,7 @@ TEST(DisplayColours, OmittedBackgroundChangesOnlyThePalette) {
 TEST(DisplayColours, ModeTwoRefusesColours) {
     Machine m;
     m.display.setScreenMode(2);
-    EXPECT_EQ(errorOf(m, [&] { m.display.setColour(1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.display.setColour(1); }), pc::kIllegalFunctionCall);
     EXPECT_EQ(m.display.colourSelect(), 0x0F);
 }
 
@@ -283,7 +271,7 @@ TEST(DisplayText, KeyLineTakesRowTwentyFiveFromTheCursor) {
     m.display.setKeyLine(true);
     EXPECT_TRUE(m.display.keyLineShown());
     EXPECT_EQ(m.display.cursorRowNow(), 24);
-    EXPECT_EQ(errorOf(m, [&] { m.display.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.display.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
     m.display.setKeyLine(false);
     m.display.moveCursor(25, 1);
     EXPECT_EQ(m.display.cursorRowNow(), 25);
@@ -377,7 +365,7 @@ TEST(DisplayText, FormattedNumbersCanEndTheLine) {
     m.display.printFormatted("#,###", {1000}, true);
     EXPECT_EQ(m.display.cursorRowNow(), 2);
     EXPECT_EQ(m.display.cursorColumnNow(), 1);
-    EXPECT_EQ(errorOf(m, [&] { m.display.printFormatted("##", {1e30}); }), pc::kOverflow);
+    EXPECT_EQ(m.trapErrors([&] { m.display.printFormatted("##", {1e30}); }), pc::kOverflow);
 }
 
 TEST(DisplayText, RepeatedCharactersAndBlanks) {

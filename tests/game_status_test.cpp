@@ -80,9 +80,9 @@ protected:
 };
 
 TEST_F(WaitForStart, KeyboardPromptIgnoresTypedAheadKeysAndHoldsTheWalls) {
-    rig.m.input.hostKeyPress(frametest::kKeyX.scanCode, frametest::kKeyX.character);
+    rig.m.input.hostKeyPress(testing_support::keyTyping('x').scanCode, testing_support::keyTyping('x').character);
     lookDuringTheWait();
-    rig.typeLater(frametest::kKeyEnter, 3'000'000);
+    rig.typeLater(testing_support::kEnter, 3'000'000);
     const pc::Micros start = rig.m.now();
 
     ASSERT_EQ(rig.run([this] { game::WaitForStart(rig.g); }).kind, Ending::Returned);
@@ -163,7 +163,7 @@ TEST_F(Status, PromotionNamesTheRankOfEveryFifthNewLevelAndAddsALifeUpToFour) {
         const bool shown = *c.message != '\0';
         if (shown) {
             rig.later(1'000'000, [&] { seen = cells(12, 4, 36); });
-            rig.typeLater(frametest::kKeyEnter, 2'000'000);
+            rig.typeLater(testing_support::kEnter, 2'000'000);
         }
 
         ASSERT_EQ(rig.run([&] { game::PromotionCheck(g); }).kind, Ending::Returned);

@@ -1,10 +1,11 @@
 // The machine core: emulated time, clock ticks, errors and program control.
 #include <gtest/gtest.h>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/scratch_folder.h"
 
 #include <cmath>
 #include <functional>
@@ -124,7 +125,7 @@ TEST(MachineAttachments, AListenerMayDropItsOwnHandleAndAHandleMayOutliveTheMach
 }
 
 TEST(MachineHandOff, TheOtherProgramMustBeInTheProgramFolderUnlessEveryProgramIsAccepted) {
-    pc::ScratchFolder folder;
+    testing_support::ScratchFolder folder;
     testing_support::writeBytes(folder.path() / "PRZR", "");
     const auto handOff = [&](const std::function<void(pc::Machine&)>& setUp, const std::string& program) {
         pc::Machine m;

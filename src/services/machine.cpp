@@ -163,6 +163,20 @@ void Machine::raise(int number) {
 
 void Machine::resume() { inHandler_ = false; }
 
+int Machine::trapErrors(const std::function<void()>& step) {
+    const bool handlerWasSet = handlerSet_;
+    setErrorHandler(true);
+    int number = 0;
+    try {
+        step();
+    } catch (const MachineError& error) {
+        resume();
+        number = error.number;
+    }
+    setErrorHandler(handlerWasSet);
+    return number;
+}
+
 // The notice of a stop or an unhandled error, on the screen and to the host; then the program
 // ends without restoring the display, so the notice stays readable.
 void Machine::reportAndStop(const std::string& notice) {
