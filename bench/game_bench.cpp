@@ -26,6 +26,7 @@
 #include "services/machine.h"
 #include "services/runner.h"
 #include "support/file_bytes.h"
+#include "support/game_alone.h"
 #include "support/keys.h"
 #include "support/play_folder.h"
 #include "support/time_sources.h"
@@ -42,14 +43,6 @@ using testing_support::kLeft;
 using testing_support::kRight;
 using testing_support::kUp;
 using testing_support::writeBytes;
-constexpr testing_support::Key kOne = testing_support::digitKey(1);
-
-// The data files both programs read, and the monitor marker, from the play folder the build
-// lays out.
-void copyPlayData(const fs::path& to) {
-    testing_support::copyFiles(testing_support::kDataFiles, to);
-    testing_support::copyFiles(std::array{"RGB"}, to);
-}
 
 // The game's player: from the moment the game starts, presses a key every `periodUs` of emulated
 // time, round a fixed list, so every "Hit Key" is answered, the bike turns now and then, lives
@@ -63,16 +56,6 @@ pc::ProgramFactory gameWith(Player& player) {
         return game::makeGame(m);
     };
 }
-
-// A table with only the game, started by `player`'s presses.
-pc::ProgramTable programs(Player& player) {
-    pc::ProgramTable table;
-    table.add("bik1", gameWith(player));
-    return table;
-}
-
-// Ends a run that went on too long (a wait nobody answers) instead of looping for ever.
-using testing_support::Deadline;
 
 // ---- A whole game -------------------------------------------------------------------------------
 
@@ -91,9 +74,10 @@ wait 2s
 )";
 
 void BM_WholeScriptedGame(benchmark::State& state) {
+    // The play folder's data files and monitor marker; a hand-off checks that the other
+    // program's executable is in the folder.
     testing_support::ScratchFolder folder;
-    copyPlayData(folder.path());
-    // A hand-off checks that the other program's executable is in the folder.
+    testing_support::copyFiles(testing_support::kPlayFolderFiles, folder.path());
     testing_support::placePrograms(folder.path());
     writeBytes(folder.path() / "game.script", kWholeGameScript);
 
@@ -155,24 +139,11 @@ void BM_GameTick(benchmark::State& state) {
     constexpr pc::Micros kPlainTickUs = 150'000;
     const int challengeLevel = static_cast<int>(state.range(0));
 
-    testing_support::ScratchFolder folder;
-    copyPlayData(folder.path());
-    writeBytes(folder.path() / "PRZR", "");
-    writeBytes(folder.path() / "CHAIN.DAT",
-              "-1,0," + std::to_string(challengeLevel) + ",0,\"BENCH     \",2\r\n\x1a");
-
     std::int64_t plainTicks = 0;
     double wallUs = 0, emulatedMs = 0;
     for (auto _ : state) {
-        pc::MachineConfig config;
-        config.startTime = {1990, 1, 2, 13, 47, 25};
-        pc::Machine machine(config);
-        machine.files.setFolder(folder.path());
-        machine.setNoticeSink([](const std::string&) {});
-        // "1" at the end menu starts the game again, so the ticks keep coming.
-        Player player(machine, {kEnter, kUp, kOne, kRight, kDown, kOne, kLeft}, 700'000);
-        Deadline deadline(3'600'000'000);
-        const pc::Attachment playing = machine.attach(player), ending = machine.attach(deadline);
+        testing_support::GameAlone game(challengeLevel);
+        pc::Machine& machine = game.machine();
 
         std::int64_t counted = 0;
         double runWallUs = 0;
@@ -191,7 +162,7 @@ void BM_GameTick(benchmark::State& state) {
             lastWall = WallClock::now();
         });
         try {
-            pc::runSystem(machine, programs(player), "bik1");
+            game.run();
         } catch (const EnoughTicks&) {
         }
         if (counted < kTicks) {
@@ -226,21 +197,11 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
     const auto stepUs = static_cast<pc::Micros>(state.range(0));
     const bool syncAtMark = state.range(1) != 0;
 
-    testing_support::ScratchFolder folder;
-    copyPlayData(folder.path());
-    writeBytes(folder.path() / "PRZR", "");
-    writeBytes(folder.path() / "CHAIN.DAT", "-1,0,3,0,\"BENCH     \",2\r\n\x1a");
-
     double sum = 0, sumSquares = 0, worst = 0;
     std::int64_t counted = 0;
     for (auto _ : state) {
-        pc::MachineConfig config;
-        config.startTime = {1990, 1, 2, 13, 47, 25};
-        pc::Machine machine(config);
-        machine.files.setFolder(folder.path());
-        machine.setNoticeSink([](const std::string&) {});
-        Player player(machine, {kEnter, kUp, kOne, kRight, kDown, kOne, kLeft}, 700'000);
-        const pc::Attachment playing = machine.attach(player);
+        testing_support::GameAlone game(3);
+        pc::Machine& machine = game.machine();
         std::unique_ptr<host::RealTimePacer> pacer;
         pc::Attachment pacing;
         WallClock::time_point anchorWall;
@@ -274,7 +235,7 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
             lastWall = wall;
         });
         try {
-            pc::runSystem(machine, programs(player), "bik1");
+            game.run();
         } catch (const EnoughTicks&) {
         }
         if (runTicks < kTicks) {

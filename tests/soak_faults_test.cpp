@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -57,8 +56,7 @@ struct Ending {
 class Folder {
 public:
     Folder() {
-        testing_support::copyFiles(testing_support::kDataFiles, path());
-        testing_support::copyFiles(std::array{"RGB"}, path());
+        testing_support::copyFiles(testing_support::kPlayFolderFiles, path());
         testing_support::placePrograms(path());
     }
     const fs::path& path() const { return scratch_.path(); }
