@@ -28,6 +28,7 @@ struct Options {
     std::string finalScreen;       // --final-screen FILE (.png for a picture)
     int scale = 0;                 // --scale N (0: fit the desktop)
     bool fullscreen = false;       // --fullscreen
+    std::string traceFile;         // --trace FILE
     bool help = false;             // --help: print the options and exit
 };
 

@@ -1,10 +1,14 @@
 // AudioOutput: the sound card. Plays what the speaker renderer produces in real time.
 //
-// The pacer step renders the speaker up to the current emulated time and feeds the samples to a
-// short queue; the device's callback (its own thread) only drains that queue. When no audio
-// device can be opened the machine runs silently.
+// The pacer step renders the speaker up to the current emulated time and hands the samples on:
+// - to the desktop's sound server (PulseStream), written at once from the program thread, with
+//   the writes paused while the speaker is silent: no audio thread, a few milliseconds of delay;
+// - when there is no sound server (or SDL_AUDIODRIVER names another driver), to SDL's audio
+//   device through a short queue that the device's callback (its own thread) drains.
+// When neither can be opened the machine runs silently.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "services/machine.h"
@@ -21,8 +25,9 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     bool playing() const;
-    // Renders everything up to the machine's current time into the queue (program thread).
-    void feed();
+    // Renders everything up to the machine's current time and hands it on (program thread);
+    // `nowDue` is the wall-clock moment the machine's current time stands for.
+    void feed(std::chrono::steady_clock::time_point nowDue);
     // Stops the device and disconnects from the speaker; the figures stay readable.
     void close();
 

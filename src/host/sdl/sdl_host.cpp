@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "host/common/event_trace.h"
 #include "host/common/realtime_pacer.h"
 #include "host/common/run_report.h"
 #include "host/sdl/audio_output.h"
@@ -47,6 +48,7 @@ public:
             throw SetupError(std::string(error.what()) + " (--headless runs without a window)");
         }
         controllers_.emplace();
+        if (!options.traceFile.empty()) trace_.emplace(options.traceFile);
     }
 
     ~SdlHost() override {
@@ -69,7 +71,12 @@ public:
         audio_ = std::make_unique<AudioOutput>(machine);
         pacer_ = std::make_unique<RealTimePacer>(machine, [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
         machine.addTimeSource(pacer_.get());
-        machine.setTickListener([this] { wallTicks_.mark(); });
+        machine.setTickListener([this] {
+            const auto now = std::chrono::steady_clock::now();
+            wallTicks_.mark(now);
+            if (trace_) trace_->tick(now, machine_->now());
+        });
+        if (trace_) machine.sound.speaker().addSink(&speakerTrace_);
         machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
         SDL_StartTextInput();
     }
@@ -105,13 +112,14 @@ private:
         if (machine_ == nullptr) return;
         if (pacer_) machine_->removeTimeSource(pacer_.get());
         machine_->setTickListener({});
+        if (trace_) machine_->sound.speaker().removeSink(&speakerTrace_);
         if (audio_) audio_->close();
         machine_ = nullptr;
     }
 
     // Between two steps of the pacer: everything the host does while the program runs.
     void pump(std::chrono::microseconds maxWait) {
-        audio_->feed();
+        audio_->feed(pacer_->wallTimeOf(machine_->now()));
         const auto now = std::chrono::steady_clock::now();
         if (quiet_ || now - lastEvents_ >= kEventInterval) {
             lastEvents_ = now;
@@ -123,9 +131,11 @@ private:
             std::this_thread::sleep_for(maxWait);
         }
         controllers_->update(machine_->input);
+        const long long shown = window_->framesPresented();
         if (window_->update(machine_->display.frame()) || machine_->sound.speaker().output().sounding) {
             lastActivity_ = now;
         }
+        if (trace_ && window_->framesPresented() != shown) trace_->frame(std::chrono::steady_clock::now(), machine_->now());
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
         // program waiting for a key then costs almost nothing. Any activity brings back the
         // short steps that keep the sound's delay and the game's ticks fine.
@@ -168,6 +178,7 @@ private:
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
                 if (handleHostKey(event.key, machine_->display.frame())) return false;
+                if (trace_) trace_->key(std::chrono::steady_clock::now(), machine_->now());
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
@@ -249,8 +260,19 @@ private:
         }
     }
 
+    // Every speaker change into the trace, with the moment the pacer has for it.
+    struct SpeakerTrace final : pc::SpeakerSink {
+        SdlHost& host;
+        explicit SpeakerTrace(SdlHost& h) : host(h) {}
+        void speakerChanged(pc::Micros at, pc::SpeakerOutput output) override {
+            host.trace_->speaker(host.pacer_->wallTimeOf(at), at, output);
+        }
+    };
+
     Options options_;
     MessageSink messages_;
+    std::optional<EventTrace> trace_;
+    SpeakerTrace speakerTrace_{*this};
     KeyTranslator keys_;
     std::optional<Window> window_;
     std::optional<GameControllers> controllers_;

@@ -231,6 +231,8 @@ std::string Window::saveScreenshot(const pc::Frame& frame) {
     return {};
 }
 
+long long Window::framesPresented() const { return impl_->presented; }
+
 PresentStats Window::presentStats() const {
     const Impl& w = *impl_;
     PresentStats s;

@@ -43,6 +43,7 @@ public:
     std::string saveScreenshot(const pc::Frame& frame);
 
     PresentStats presentStats() const;
+    long long framesPresented() const;
 
 private:
     struct Impl;
