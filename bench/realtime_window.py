@@ -4,6 +4,7 @@ while waiting at the game's "Hit Key" prompt and while playing; key-to-frame lat
 run's --stats (tick periods in wall time, frames presented, audio underruns).
 
     bench/realtime_window.py [--play DIR] [--out DIR] [--scale N] [--sound pulse|disk] [--runs N]
+                             [--samples N] [--renderer NAME] [--monitor rgb|composite|auto]
 
 DIR is a built play folder (default build/play); the programs run in a scratch copy of its data
 files. Sound goes to a private pulseaudio with a null sink (--sound pulse, the default: a real
@@ -62,7 +63,7 @@ def one_run(args, env, folder):
     stats_path = os.path.join(folder, "stats.json")
     results = {"loadBefore": rig.machine_load()}
     game = subprocess.Popen([os.path.join(folder, "PRZR"), "--scale", str(args.scale), "--stats", stats_path,
-                             "--clock", "1990-01-02 13:47:25"], cwd=folder, env=env,
+                             "--clock", "1990-01-02 13:47:25", "--monitor", args.monitor], cwd=folder, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = rig.GameWindow(env)
@@ -131,6 +132,7 @@ def main():
     parser.add_argument("--sound", choices=["pulse", "disk"], default="pulse")
     parser.add_argument("--renderer", default="software", help="SDL_RENDER_DRIVER (software, opengl)")
     parser.add_argument("--profile", default=None, help="also `perf record` each CPU stretch into this folder")
+    parser.add_argument("--monitor", default="auto", help="PRZR's --monitor (the copied folder holds RGB: auto is rgb)")
     args = parser.parse_args()
     global PROFILE_DIR
     if args.profile:
