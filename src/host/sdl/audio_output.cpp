@@ -88,6 +88,7 @@ struct AudioOutput::Impl {
     pc::Machine& machine;
     SpeakerRenderer renderer{kSampleRateHz};
     bool connected = false;  // the renderer hears the speaker
+    bool opened = false;     // open() was called
     std::unique_ptr<PulseStream> server;
     SdlDevice device;
     std::vector<std::int16_t> scratch;
@@ -142,10 +143,16 @@ struct AudioOutput::Impl {
 AudioOutput::AudioOutput(pc::Machine& machine) : impl_(std::make_unique<Impl>(machine)) {
     Impl& a = *impl_;
     a.scratch.reserve(kCapacitySamples);
-    if (serverWanted()) a.server = PulseStream::open(kSampleRateHz);
-    if (a.server == nullptr && !a.device.open()) return;
     machine.sound.speaker().addSink(&a.renderer);
     a.connected = true;
+}
+
+void AudioOutput::open() {
+    Impl& a = *impl_;
+    if (a.opened || !a.connected) return;
+    a.opened = true;
+    if (serverWanted()) a.server = PulseStream::open(kSampleRateHz);
+    if (a.server == nullptr && !a.device.open()) a.close();
 }
 
 AudioOutput::~AudioOutput() { impl_->close(); }
@@ -154,7 +161,7 @@ bool AudioOutput::playing() const { return impl_->open(); }
 
 void AudioOutput::feed(std::chrono::steady_clock::time_point nowDue) {
     Impl& a = *impl_;
-    if (!a.open()) return;
+    if (!a.connected) return;
     if (a.server != nullptr && a.server->failed()) a.fallBack();
     const pc::Micros now = a.machine.now();
     if (now <= a.renderedUntil) return;

@@ -18,12 +18,16 @@ namespace host {
 class AudioOutput {
 public:
     static constexpr int kSampleRateHz = 48000;
-    // Opens the default device and connects the renderer to the machine's speaker.
+    // Connects the renderer to the machine's speaker; what it renders is heard once open().
     explicit AudioOutput(pc::Machine& machine);
     ~AudioOutput();  // closes the device and disconnects from the speaker
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // Opens the sound server's stream, or SDL's device without one. Loading the sound's
+    // libraries takes the dynamic loader's lock, which the window's own start-up needs too: the
+    // host opens the sound once the first frame is shown.
+    void open();
     bool playing() const;
     // Renders everything up to the machine's current time and hands it on (program thread);
     // `nowDue` is the wall-clock moment the machine's current time stands for.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -67,7 +68,7 @@ constexpr auto kTimingInterval = std::chrono::seconds(1);
 }  // namespace
 
 struct PulseStream::Impl {
-    const Api& pa;
+    const Api* pa = nullptr;  // set with the main loop, on the connecting thread
     pa_sample_spec spec{};
     pa_buffer_attr attributes{};
     pa_mainloop* mainloop = nullptr;
@@ -80,6 +81,7 @@ struct PulseStream::Impl {
     std::atomic<bool> connected{false};
     std::atomic<bool> failed{false};
     std::atomic<bool> cancel{false};
+    std::mutex startingUp;  // the library and the main loop coming, against the destructor
     bool joined = false;
 
     // Program thread only (the library's callbacks run inside dispatch()).
@@ -99,7 +101,7 @@ struct PulseStream::Impl {
     bool timingCame = false;
     std::vector<std::int16_t> zeros;
 
-    Impl(const Api& api, int rateHz) : pa(api) {
+    explicit Impl(int rateHz) {
         spec.format = PA_SAMPLE_S16NE;
         spec.rate = static_cast<std::uint32_t>(rateHz);
         spec.channels = 1;
@@ -111,24 +113,27 @@ struct PulseStream::Impl {
         attributes.minreq = bytes(kLeastCushion / 2);
         attributes.fragsize = static_cast<std::uint32_t>(-1);
         zeros.assign(samplesIn(kMostSilenceBefore), 0);
-        mainloop = pa.pa_mainloop_new();
     }
 
     ~Impl() {
         if (connecting.joinable()) {
-            cancel = true;
-            pa.pa_mainloop_wakeup(mainloop);
+            {
+                const std::lock_guard<std::mutex> lock(startingUp);
+                cancel = true;
+                if (mainloop != nullptr) pa->pa_mainloop_wakeup(mainloop);
+            }
             connecting.join();
         }
+        if (mainloop == nullptr) return;
         if (stream != nullptr) {
-            pa.pa_stream_disconnect(stream);
-            pa.pa_stream_unref(stream);
+            pa->pa_stream_disconnect(stream);
+            pa->pa_stream_unref(stream);
         }
         if (context != nullptr) {
-            pa.pa_context_disconnect(context);
-            pa.pa_context_unref(context);
+            pa->pa_context_disconnect(context);
+            pa->pa_context_unref(context);
         }
-        if (mainloop != nullptr) pa.pa_mainloop_free(mainloop);
+        pa->pa_mainloop_free(mainloop);
     }
 
     std::size_t samplesIn(Ms ms) const { return static_cast<std::size_t>(ms.count() * spec.rate / 1000.0); }
@@ -139,21 +144,32 @@ struct PulseStream::Impl {
     // ---- Connecting (its own thread) ----------------------------------------------------------
 
     void connect() {
-        context = pa.pa_context_new(pa.pa_mainloop_get_api(mainloop), "Prism Racer");
-        if (context == nullptr || pa.pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        // Loading the library and its own libraries takes a few milliseconds: here, not on the
+        // program thread.
+        {
+            const std::lock_guard<std::mutex> lock(startingUp);
+            pa = Api::load();
+            if (pa != nullptr && !cancel) mainloop = pa->pa_mainloop_new();
+        }
+        if (mainloop == nullptr) {
+            failed = true;
+            return;
+        }
+        context = pa->pa_context_new(pa->pa_mainloop_get_api(mainloop), "Prism Racer");
+        if (context == nullptr || pa->pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             failed = true;
             return;
         }
         if (!waitFor([this] { return contextState(); })) return;
-        stream = pa.pa_stream_new(context, "Prism Racer", &spec, nullptr);
+        stream = pa->pa_stream_new(context, "Prism Racer", &spec, nullptr);
         if (stream == nullptr) {
             failed = true;
             return;
         }
-        pa.pa_stream_set_underflow_callback(stream, &Impl::onUnderflow, this);
+        pa->pa_stream_set_underflow_callback(stream, &Impl::onUnderflow, this);
         // The server fits its sink's delay to what the stream asks for.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY);
-        if (pa.pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+        if (pa->pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
             failed = true;
             return;
         }
@@ -163,11 +179,11 @@ struct PulseStream::Impl {
 
     // 1: ready, 0: not yet, -1: failed.
     int contextState() const {
-        const pa_context_state_t state = pa.pa_context_get_state(context);
+        const pa_context_state_t state = pa->pa_context_get_state(context);
         return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? 0 : -1;
     }
     int streamState() const {
-        const pa_stream_state_t state = pa.pa_stream_get_state(stream);
+        const pa_stream_state_t state = pa->pa_stream_get_state(stream);
         return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? 0 : -1;
     }
 
@@ -176,7 +192,7 @@ struct PulseStream::Impl {
         for (;;) {
             const int s = state();
             if (s > 0) return true;
-            if (s < 0 || cancel || pa.pa_mainloop_iterate(mainloop, 1, nullptr) < 0) {
+            if (s < 0 || cancel || pa->pa_mainloop_iterate(mainloop, 1, nullptr) < 0) {
                 failed = true;
                 return false;
             }
@@ -196,7 +212,7 @@ struct PulseStream::Impl {
     // Sends what was written and takes in the server's messages (its requests, underruns,
     // timing); never waits. The library does neither anywhere else.
     void dispatch() {
-        while (pa.pa_mainloop_iterate(mainloop, 0, nullptr) > 0) {
+        while (pa->pa_mainloop_iterate(mainloop, 0, nullptr) > 0) {
         }
         if (streamState() < 0) failed = true;
     }
@@ -212,7 +228,7 @@ struct PulseStream::Impl {
     }
 
     void send(const std::int16_t* samples, std::size_t count) {
-        pa.pa_stream_write(stream, samples, count * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
+        pa->pa_stream_write(stream, samples, count * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
     }
 
     // The server plays as soon as it has samples, whatever moments they stand for: the first
@@ -240,7 +256,7 @@ struct PulseStream::Impl {
         const auto now = Clock::now();
         if (timingCame) {
             timingCame = false;
-            const pa_timing_info* info = pa.pa_stream_get_timing_info(stream);
+            const pa_timing_info* info = pa->pa_stream_get_timing_info(stream);
             if (info != nullptr && !info->write_index_corrupt && !info->read_index_corrupt) {
                 const std::int64_t held = std::max<std::int64_t>(0, info->write_index - info->read_index) /
                                           static_cast<std::int64_t>(sizeof(std::int16_t));
@@ -251,8 +267,8 @@ struct PulseStream::Impl {
             }
         }
         if (!timingAsked && now >= nextTiming) {
-            if (pa_operation* op = pa.pa_stream_update_timing_info(stream, &Impl::onTiming, this)) {
-                pa.pa_operation_unref(op);
+            if (pa_operation* op = pa->pa_stream_update_timing_info(stream, &Impl::onTiming, this)) {
+                pa->pa_operation_unref(op);
                 timingAsked = true;
             }
             nextTiming = now + kTimingInterval;
@@ -290,10 +306,7 @@ struct PulseStream::Impl {
 };
 
 std::unique_ptr<PulseStream> PulseStream::open(int rateHz) {
-    const Api* api = Api::load();
-    if (api == nullptr) return nullptr;
-    auto impl = std::make_unique<Impl>(*api, rateHz);
-    if (impl->mainloop == nullptr) return nullptr;
+    auto impl = std::make_unique<Impl>(rateHz);
     Impl* raw = impl.get();
     impl->connecting = std::thread([raw] { raw->connect(); });
     return std::unique_ptr<PulseStream>(new PulseStream(std::move(impl)));

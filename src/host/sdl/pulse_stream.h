@@ -26,14 +26,15 @@ class PulseStream {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts connecting to the default server. Null when the client library is not installed.
+    // Starts loading the client library and connecting to the default server (null when this
+    // build has no sound server support).
     static std::unique_ptr<PulseStream> open(int rateHz);
     ~PulseStream();
     PulseStream(const PulseStream&) = delete;
     PulseStream& operator=(const PulseStream&) = delete;
 
     // Whether the connection is made and the stream takes samples; failed(): it never will (no
-    // server, or the server went away).
+    // client library, no server, or the server went away).
     bool ready();
     bool failed() const;
 

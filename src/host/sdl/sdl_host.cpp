@@ -135,7 +135,10 @@ private:
         if (window_->update(*machine_) || machine_->sound.speaker().output().sounding) {
             lastActivity_ = now;
         }
-        if (trace_ && window_->framesPresented() != shown) trace_->frame(std::chrono::steady_clock::now(), machine_->now());
+        if (window_->framesPresented() != shown) {
+            if (trace_) trace_->frame(std::chrono::steady_clock::now(), machine_->now());
+            audio_->open();
+        }
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
         // program waiting for a key then costs almost nothing. Any activity brings back the
         // short steps that keep the sound's delay and the game's ticks fine.
