@@ -29,8 +29,6 @@ void EventTrace::speaker(Clock::time_point due, pc::Micros at, const pc::Speaker
 void EventTrace::tick(Clock::time_point wall, pc::Micros at) { line("tick", wall, at); }
 void EventTrace::frame(Clock::time_point wall, pc::Micros at) { line("frame", wall, at); }
 void EventTrace::key(Clock::time_point wall, pc::Micros at) { line("key", wall, at); }
-void EventTrace::program(Clock::time_point wall, pc::Micros at, const std::string& name) {
-    line("program", wall, at, name);
-}
+void EventTrace::program(Clock::time_point wall, pc::Micros at) { line("program", wall, at); }
 
 }  // namespace host

@@ -5,7 +5,8 @@
 //   tick WALL EMULATED                       a program marks its tick
 //   frame WALL EMULATED                      a frame is shown
 //   key WALL EMULATED                        a key for the program arrives
-//   program WALL EMULATED NAME               a program starts
+//   program WALL EMULATED                    a program starts (the loader, then the game after
+//                                            each hand-off, and so on)
 //
 // WALL is the monotonic clock in nanoseconds (CLOCK_MONOTONIC, which Python's time.monotonic
 // reads too), EMULATED the machine's time in microseconds.
@@ -34,7 +35,7 @@ public:
     void tick(Clock::time_point wall, pc::Micros at);
     void frame(Clock::time_point wall, pc::Micros at);
     void key(Clock::time_point wall, pc::Micros at);
-    void program(Clock::time_point wall, pc::Micros at, const std::string& name);
+    void program(Clock::time_point wall, pc::Micros at);
 
 private:
     void line(const char* event, Clock::time_point wall, pc::Micros at, const std::string& rest = {});

@@ -4,10 +4,10 @@
 
 namespace host {
 
-RealTimePacer::RealTimePacer(pc::Machine& machine, Pump pump, pc::Micros stepUs, WallClock wallClock)
+RealTimePacer::RealTimePacer(pc::Micros startUs, Pump pump, pc::Micros stepUs, WallClock wallClock)
     : stepUs_(stepUs > 0 ? stepUs : 1),
-      current_(machine.now()),
-      next_(machine.now()),
+      current_(startUs),
+      next_(startUs),
       pump_(std::move(pump)),
       wallClock_(std::move(wallClock)) {}
 

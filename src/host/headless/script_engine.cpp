@@ -19,9 +19,9 @@ std::string trimmedRight(std::string text) {
 
 }  // namespace
 
-ScriptEngine::ScriptEngine(pc::Machine& machine, Script script, MessageSink messages, MonitorChoice monitor)
-    : machine_(machine), script_(std::move(script)), messages_(std::move(messages)), monitor_(monitor),
-      next_(machine.now()) {}
+ScriptEngine::ScriptEngine(Console& console, Script script, MessageSink messages, MonitorChoice monitor)
+    : console_(console), script_(std::move(script)), messages_(std::move(messages)), monitor_(monitor),
+      next_(console.now()) {}
 
 void ScriptEngine::onTime(pc::Micros now) {
     while (current_ < script_.steps.size()) {
@@ -41,14 +41,14 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             if (keysPressed_ == step.keys.size()) return true;
             {
                 const KeyPress& press = step.keys[keysPressed_++];
-                machine_.input.hostKeyPress(press.scanCode, press.character);
+                console_.keyPress(press.scanCode, press.character);
             }
             next_ = now + kKeyPressGapUs;
             return false;
         case ScriptOp::Wait:
             if (waiting_) return true;
             waiting_ = true;
-            next_ = step.duration.ticks ? pc::clockTickTimeUs(machine_.clockTicks() + step.duration.amount)
+            next_ = step.duration.ticks ? pc::clockTickTimeUs(console_.clockTicks() + step.duration.amount)
                                         : now + step.duration.amount;
             return false;
         case ScriptOp::WaitText: {
@@ -59,7 +59,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             if (shown) return true;
             if (!waiting_) {
                 waiting_ = true;
-                deadline_ = step.duration.ticks ? pc::clockTickTimeUs(machine_.clockTicks() + step.duration.amount)
+                deadline_ = step.duration.ticks ? pc::clockTickTimeUs(console_.clockTicks() + step.duration.amount)
                                                 : now + step.duration.amount;
             }
             if (now >= deadline_)
@@ -80,19 +80,18 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             return true;
         }
         case ScriptOp::Stick:
-            machine_.input.hostAxis(2 * step.stick, step.x);
-            machine_.input.hostAxis(2 * step.stick + 1, step.y);
+            console_.stickAxis(2 * step.stick, step.x);
+            console_.stickAxis(2 * step.stick + 1, step.y);
             return true;
         case ScriptOp::Button:
-            machine_.input.hostButton(step.button, step.down);
+            console_.button(step.button, step.down);
             return true;
         case ScriptOp::Screenshot:
         case ScriptOp::DumpScreen: {
             const bool picture = step.op == ScriptOp::Screenshot;
-            const bool written =
-                !picture  ? writeScreenText(step.path, machine_.display)
-                : step.raw ? writePng(step.path, monitor_.picture(machine_.display.frame(), false))
-                           : writePng(step.path, monitor_.picture(machine_));
+            const bool written = !picture  ? writeScreenText(step.path, console_)
+                                 : step.raw ? writePng(step.path, monitor_.picture(console_.frame(), false))
+                                            : writePng(step.path, monitor_.picture(console_));
             if (!written) fail(step, std::string(picture ? "screenshot" : "dump-screen") + " cannot write " + step.path);
             return true;
         }
@@ -101,14 +100,14 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
 }
 
 const std::array<std::string, 25>& ScriptEngine::screenRows() {
-    const pc::Frame frame = machine_.display.frame();
+    const pc::Frame frame = console_.frame();
     const std::array<std::uint64_t, 4> of{frame.memory != nullptr ? frame.memory->version() : 0,
                                           static_cast<std::uint64_t>(frame.mode),
                                           static_cast<std::uint64_t>(frame.textColumns),
                                           static_cast<std::uint64_t>(frame.visualPage)};
     if (of != rowsOf_) {
         rowsOf_ = of;
-        rows_ = machine_.display.screenText();
+        rows_ = console_.screenText();
         for (std::string& row : rows_) std::replace(row.begin(), row.end(), '\0', ' ');
     }
     return rows_;
@@ -118,7 +117,7 @@ std::string ScriptEngine::screenListing() {
     std::string listing;
     const auto& rows = screenRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        char number[8];
+        char number[24];
         std::snprintf(number, sizeof number, "%2zu| ", i + 1);
         listing += number + trimmedRight(pc::cp437ToUtf8(rows[i])) + (i + 1 < rows.size() ? "\n" : "");
     }

@@ -85,10 +85,8 @@ struct SdlDevice {
 };
 
 struct AudioOutput::Impl {
-    pc::Machine& machine;
     SpeakerRenderer renderer{kSampleRateHz};
-    bool connected = false;  // the renderer hears the speaker
-    bool opened = false;     // open() was called
+    bool opened = false;  // open() was called
     std::unique_ptr<PulseStream> server;
     SdlDevice device;
     std::vector<std::int16_t> scratch;
@@ -99,17 +97,11 @@ struct AudioOutput::Impl {
     long long serverUnderruns = 0;
     double serverLatencyMs = 0;
 
-    explicit Impl(pc::Machine& m) : machine(m) {}
-
     bool open() const { return server != nullptr || device.device != 0; }
 
     void close() {
         closeServer();
         device.close();
-        if (connected) {
-            machine.sound.speaker().removeSink(&renderer);
-            connected = false;
-        }
     }
 
     void closeServer() {
@@ -140,16 +132,11 @@ struct AudioOutput::Impl {
     }
 };
 
-AudioOutput::AudioOutput(pc::Machine& machine) : impl_(std::make_unique<Impl>(machine)) {
-    Impl& a = *impl_;
-    a.scratch.reserve(kCapacitySamples);
-    machine.sound.speaker().addSink(&a.renderer);
-    a.connected = true;
-}
+AudioOutput::AudioOutput() : impl_(std::make_unique<Impl>()) { impl_->scratch.reserve(kCapacitySamples); }
 
 void AudioOutput::open() {
     Impl& a = *impl_;
-    if (a.opened || !a.connected) return;
+    if (a.opened) return;
     a.opened = true;
     if (serverWanted()) a.server = PulseStream::open(kSampleRateHz);
     if (a.server == nullptr && !a.device.open()) a.close();
@@ -159,11 +146,11 @@ AudioOutput::~AudioOutput() { impl_->close(); }
 
 bool AudioOutput::playing() const { return impl_->open(); }
 
-void AudioOutput::feed(std::chrono::steady_clock::time_point nowDue) {
+pc::SpeakerSink& AudioOutput::sink() { return impl_->renderer; }
+
+void AudioOutput::feed(pc::Micros now, std::chrono::steady_clock::time_point nowDue) {
     Impl& a = *impl_;
-    if (!a.connected) return;
     if (a.server != nullptr && a.server->failed()) a.fallBack();
-    const pc::Micros now = a.machine.now();
     if (now <= a.renderedUntil) return;
     a.renderedUntil = now;
     a.scratch.clear();

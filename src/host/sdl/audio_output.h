@@ -1,6 +1,7 @@
 // AudioOutput: the sound card. Plays what the speaker renderer produces in real time.
 //
-// The pacer step renders the speaker up to the current emulated time and hands the samples on:
+// The runner hangs the output's sink (the speaker renderer) on the speaker; the pacer step
+// renders up to the current emulated time and hands the samples on:
 // - to the desktop's sound server (PulseStream), written at once from the program thread, with
 //   the writes paused while the speaker is silent: no audio thread, a few milliseconds of delay;
 // - when there is no sound server (or SDL_AUDIODRIVER names another driver), to SDL's audio
@@ -11,16 +12,16 @@
 #include <chrono>
 #include <memory>
 
-#include "services/machine.h"
+#include "services/speaker.h"
 
 namespace host {
 
 class AudioOutput {
 public:
     static constexpr int kSampleRateHz = 48000;
-    // Connects the renderer to the machine's speaker; what it renders is heard once open().
-    explicit AudioOutput(pc::Machine& machine);
-    ~AudioOutput();  // closes the device and disconnects from the speaker
+    // Nothing is heard until open().
+    AudioOutput();
+    ~AudioOutput();  // closes the sound
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
@@ -28,16 +29,19 @@ public:
     // libraries takes the dynamic loader's lock, which the window's own start-up needs too: the
     // host opens the sound once the first frame is shown.
     void open();
+    // Whether the sound is open and heard.
     bool playing() const;
-    // Renders everything up to the machine's current time and hands it on (program thread);
-    // `nowDue` is the wall-clock moment the machine's current time stands for.
-    void feed(std::chrono::steady_clock::time_point nowDue);
-    // Stops the device and disconnects from the speaker; the figures stay readable.
+    // What hears the speaker's changes.
+    pc::SpeakerSink& sink();
+    // Renders everything up to emulated time `now` and hands it on (program thread); `nowDue` is
+    // the wall-clock moment `now` stands for.
+    void feed(pc::Micros now, std::chrono::steady_clock::time_point nowDue);
+    // Closes the sound; the figures stay readable.
     void close();
 
     long long underruns() const;
-    // Mean delay from rendering a sample to handing it to the sound card, including one
-    // device buffer.
+    // The mean delay from a sample's moment to the sound server's output of it; through SDL's
+    // device, from rendering it to handing it to the card, with one device buffer.
     double latencyMs() const;
 
 private:
