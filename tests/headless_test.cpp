@@ -12,6 +12,7 @@
 
 #include "host/common/host.h"
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "host/headless/script_engine.h"
 #include "programs/test_programs.h"
 
@@ -173,7 +174,7 @@ RunOutcome runHeadless(const TempFolder& folder, const std::string& program, con
     run.result = pc::runSystem(machine, testprograms::programTable(log), program);
     run.status = host->finish(machine, run.result);
     run.endUs = machine.now();
-    run.screen = host::screenTextUtf8(machine.display);
+    run.screen = host::screenTextUtf8(machine.adapter.frame(machine.now()));
     return run;
 }
 

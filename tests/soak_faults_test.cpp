@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "host/common/screen_reader.h"
 #include "loader/loader.h"
 #include "services/files.h"
 #include "services/machine.h"
@@ -37,7 +38,7 @@ constexpr Key kEnter{28, 13}, kSpace{57, ' '};
 constexpr Key function(int n) { return {static_cast<std::uint8_t>(58 + n), 0}; }
 
 bool shows(const pc::Machine& m, const std::string& text) {
-    for (const std::string& row : m.display.screenText()) {
+    for (const std::string& row : host::screenText(m)) {
         if (row.find(text) != std::string::npos) return true;
     }
     return false;
@@ -153,7 +154,7 @@ public:
         m.removeTimeSource(&deadline);
         ending.stepsDone = player.done();
         ending.endUs = m.now();
-        for (const std::string& row : m.display.screenText()) ending.screen += row + "\n";
+        for (const std::string& row : host::screenText(m)) ending.screen += row + "\n";
         return ending;
     }
 

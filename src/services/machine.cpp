@@ -61,6 +61,7 @@ Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       ticker_(std::make_unique<ClockTicker>(*this)),
       display(*this),
+      text(*this),
       graphics(*this),
       sound(*this),
       input(*this),
@@ -172,9 +173,9 @@ void Machine::resume() { inHandler_ = false; }
 // The notice of a stop or an unhandled error, on the screen and to the host; then the program
 // ends without restoring the display, so the notice stays readable.
 void Machine::reportAndStop(const std::string& notice) {
-    display.emitLineBreak();
-    display.emit(notice);
-    display.emitLineBreak();
+    text.emitLineBreak();
+    text.emit(notice);
+    text.emitLineBreak();
     if (noticeSink_) noticeSink_(notice);
     endOfProgram(/*restoreDisplay=*/false, /*lineBreak=*/false);
     throw ProgramExit{1};
@@ -183,8 +184,8 @@ void Machine::reportAndStop(const std::string& notice) {
 // ---- Program control -------------------------------------------------------------------------
 
 void Machine::beginProgram() {
-    modeAtStart_ = display.screenMode();
-    columnsAtStart_ = display.textColumns();
+    modeAtStart_ = adapter.screenMode();
+    columnsAtStart_ = adapter.textColumns();
     seed_ = 5;
     line_ = 0;
     handlerSet_ = false;
@@ -196,7 +197,7 @@ void Machine::beginProgram() {
 
 void Machine::endOfProgram(bool restoreDisplay, bool lineBreak) {
     files.shutdown();
-    if (lineBreak) display.emitLineBreak();
+    if (lineBreak) text.emitLineBreak();
     sound.stopAll();
     input.resetForProgram();
     hooks_.clear();
@@ -317,7 +318,7 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
             sound.speaker().writeData(now_, value);
             break;
         case 0x3D9:
-            display.writeColourSelect(value);
+            adapter.writeColourSelect(value);
             break;
         default:
             break;

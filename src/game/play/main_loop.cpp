@@ -85,11 +85,11 @@ void LevelAndLifeSetUp(Game& g) {
 
     g.step(kSetUpLine + 90);
     gfx.fillBox(0, 183, 319, 191, 2);
-    g.m.display.moveCursor(24, 7);
-    g.m.display.print("Score");
-    g.m.display.moveCursor(24, 30);
-    g.m.display.print("Energy");
-    g.m.display.moveCursor(1, 1);
+    g.m.text.moveCursor(24, 7);
+    g.m.text.print("Score");
+    g.m.text.moveCursor(24, 30);
+    g.m.text.print("Energy");
+    g.m.text.moveCursor(1, 1);
     gfx.fillBox(0, 183, 31, 199, 2);
 
     g.step(kSetUpLine + 100);
@@ -297,7 +297,7 @@ void ProgramStart(Game& g) {
         g.step(kProgramStartLine + 50);
         m.display.setScreenMode(1, 0);
         m.display.setColour(8, 0);
-        m.display.setKeyLine(false);
+        m.text.setKeyLine(false);
         m.display.clearScreen();
 
         g.step(kProgramStartLine + 60);

@@ -7,6 +7,7 @@
 
 #include "host/common/frame_decoder.h"
 #include "host/common/png_writer.h"
+#include "host/common/screen_reader.h"
 #include "services/codepage.h"
 
 namespace host {
@@ -75,30 +76,30 @@ void WallTickMeter::mark(std::chrono::steady_clock::time_point at) {
     last_ = at;
 }
 
-std::string screenTextUtf8(const pc::Display& display) {
+std::string screenTextUtf8(const pc::Frame& frame) {
     std::string text;
-    for (const std::string& row : display.screenText()) {
+    for (const std::string& row : screenText(frame)) {
         text += pc::cp437ToUtf8(row);
         text += '\n';
     }
     return text;
 }
 
-bool writeScreenText(const std::string& path, const pc::Display& display) {
+bool writeScreenText(const std::string& path, const pc::Frame& frame) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << screenTextUtf8(display);
+    out << screenTextUtf8(frame);
     out.close();
     return static_cast<bool>(out);
 }
 
-bool writeScreenshot(const std::string& path, const pc::Display& display) {
+bool writeScreenshot(const std::string& path, const pc::Frame& frame) {
     RgbImage image;
-    decodeFrame(display.frame(), image);
+    decodeFrame(frame, image);
     return writePng(path, image);
 }
 
-bool writeScreenFile(const std::string& path, const pc::Display& display) {
-    return endsWithPng(path) ? writeScreenshot(path, display) : writeScreenText(path, display);
+bool writeScreenFile(const std::string& path, const pc::Frame& frame) {
+    return endsWithPng(path) ? writeScreenshot(path, frame) : writeScreenText(path, frame);
 }
 
 std::string statsJson(const pc::Machine& machine, const RunStats& stats) {
@@ -130,7 +131,7 @@ int finishRun(const pc::Machine& machine, const pc::RunResult& result, const Opt
         // A run whose requested output is missing must not look like a success.
         if (status == kExitNormal) status = kExitBadOptions;
     };
-    if (!options.finalScreen.empty() && !writeScreenFile(options.finalScreen, machine.display))
+    if (!options.finalScreen.empty() && !writeScreenFile(options.finalScreen, machine.adapter.frame(machine.now())))
         failed("the final screen to", options.finalScreen);
     if (!options.statsFile.empty()) {
         std::ofstream out(options.statsFile, std::ios::binary | std::ios::trunc);

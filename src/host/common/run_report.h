@@ -39,13 +39,13 @@ private:
 };
 
 // The 25 text rows as shown, UTF-8, each ending in a line feed.
-std::string screenTextUtf8(const pc::Display& display);
+std::string screenTextUtf8(const pc::Frame& frame);
 // These return false when the file cannot be written.
-bool writeScreenText(const std::string& path, const pc::Display& display);
+bool writeScreenText(const std::string& path, const pc::Frame& frame);
 // The screen at its own size in the adapter's colours.
-bool writeScreenshot(const std::string& path, const pc::Display& display);
+bool writeScreenshot(const std::string& path, const pc::Frame& frame);
 // A screenshot when `path` ends in .png (any case), else the text rows.
-bool writeScreenFile(const std::string& path, const pc::Display& display);
+bool writeScreenFile(const std::string& path, const pc::Frame& frame);
 
 // The --stats object.
 std::string statsJson(const pc::Machine& machine, const RunStats& stats);

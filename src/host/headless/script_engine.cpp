@@ -5,18 +5,12 @@
 #include <cstdio>
 
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "services/codepage.h"
 
 namespace host {
 
 namespace {
-
-// Rows of the screen as the programs left them; a code 0 cell reads as a blank.
-std::array<std::string, 25> screenRows(const pc::Display& display) {
-    std::array<std::string, 25> rows = display.screenText();
-    for (std::string& row : rows) std::replace(row.begin(), row.end(), '\0', ' ');
-    return rows;
-}
 
 std::string trimmedRight(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
@@ -57,7 +51,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
                                         : now + step.duration.amount;
             return false;
         case ScriptOp::WaitText: {
-            const auto rows = screenRows(machine_.display);
+            const auto rows = screenText(machine_);
             const bool shown = std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
                 return row.find(step.text) != std::string::npos;
             });
@@ -74,7 +68,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             return false;
         }
         case ScriptOp::ExpectText: {
-            const std::string row = screenRows(machine_.display)[static_cast<std::size_t>(step.row - 1)];
+            const std::string row = screenText(machine_)[static_cast<std::size_t>(step.row - 1)];
             const std::size_t from = static_cast<std::size_t>(step.column - 1);
             const std::string found = from < row.size() ? row.substr(from, step.text.size()) : std::string();
             if (found != step.text)
@@ -94,8 +88,8 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
         case ScriptOp::Screenshot:
         case ScriptOp::DumpScreen: {
             const bool picture = step.op == ScriptOp::Screenshot;
-            const bool written = picture ? writeScreenshot(step.path, machine_.display)
-                                         : writeScreenText(step.path, machine_.display);
+            const bool written = picture ? writeScreenshot(step.path, machine_.adapter.frame(machine_.now()))
+                                         : writeScreenText(step.path, machine_.adapter.frame(machine_.now()));
             if (!written) fail(step, std::string(picture ? "screenshot" : "dump-screen") + " cannot write " + step.path);
             return true;
         }
@@ -105,7 +99,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
 
 std::string ScriptEngine::screenListing() const {
     std::string listing;
-    const auto rows = screenRows(machine_.display);
+    const auto rows = screenText(machine_);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "%2zu| ", i + 1);

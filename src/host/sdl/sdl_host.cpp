@@ -123,7 +123,7 @@ private:
             std::this_thread::sleep_for(maxWait);
         }
         controllers_->update(machine_->input);
-        if (window_->update(machine_->display.frame()) || machine_->sound.speaker().output().sounding) {
+        if (window_->update(machine_->adapter.frame(machine_->now())) || machine_->sound.speaker().output().sounding) {
             lastActivity_ = now;
         }
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
@@ -167,7 +167,7 @@ private:
                 // Closing the window switches the PC off.
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
-                if (handleHostKey(event.key, machine_->display.frame())) return false;
+                if (handleHostKey(event.key, machine_->adapter.frame(machine_->now()))) return false;
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
@@ -220,7 +220,7 @@ private:
     // Shows the last screen until a key is pressed (a fresh press of a key the PC has) or the
     // window is closed.
     void holdLastScreen(const pc::Machine& machine) {
-        const pc::Frame frame = machine.display.frame();
+        const pc::Frame frame = machine.adapter.frame(machine.now());
         window_->setTitle("Prism Racer - press a key to close");
         window_->update(frame, /*force=*/true);
         // Keys typed before the program ended do not count.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "host/common/host.h"
-#include "services/display.h"
+#include "services/adapter.h"
 
 namespace host {
 
