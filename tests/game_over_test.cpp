@@ -3,7 +3,7 @@
 
 #include "fixtures/game/frame_rig.h"
 #include "game/frame/game_over.h"
-#include "game/play/controls.h"
+#include "game/frame/keys.h"
 
 namespace {
 

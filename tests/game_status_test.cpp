@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/game/frame_rig.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/status.h"
-#include "game/play/wall_timer.h"
 #include "host/common/screen_reader.h"
 
 namespace {

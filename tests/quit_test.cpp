@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/game/frame_rig.h"
+#include "game/frame/keys.h"
 #include "game/frame/quit.h"
-#include "game/play/controls.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "game/frame/game_over.h"
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/keys.h"
 #include "game/frame/status.h"
 #include "game/frame/top_ten.h"
-#include "game/play/main_loop.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 #include "shared/player_records.h"
 

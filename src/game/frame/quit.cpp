@@ -1,8 +1,8 @@
 #include "game/frame/quit.h"
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/keys.h"
-#include "game/play/main_loop.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 
 namespace game {

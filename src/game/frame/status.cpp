@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/explosion.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/keys.h"
-#include "game/play/controls.h"
-#include "game/play/main_loop.h"
-#include "game/play/missile.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 

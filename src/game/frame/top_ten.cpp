@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "game/play/controls.h"
+#include "game/frame/keys.h"
 #include "services/input.h"
 #include "services/machine.h"
 #include "services/numbers.h"

@@ -2,11 +2,12 @@
 
 #include <array>
 
+#include "game/base/delay_and_tone.h"
 #include "game/frame/game_over.h"
+#include "game/frame/keys.h"
 #include "game/frame/quit.h"
 #include "game/frame/status.h"
 #include "game/play/energy.h"
-#include "game/play/main_loop.h"
 #include "services/machine.h"
 
 namespace game {

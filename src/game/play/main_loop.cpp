@@ -1,5 +1,7 @@
 #include "game/play/main_loop.h"
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/game_over.h"
 #include "game/frame/quit.h"
 #include "game/frame/startup.h"
@@ -8,7 +10,6 @@
 #include "game/play/controls.h"
 #include "game/play/energy.h"
 #include "game/play/missile.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 
 namespace game {
@@ -262,23 +263,6 @@ void AfterCrash(Game& g) {
 }
 
 }  // namespace
-
-void DelayLoop(Game& g) { g.m.busyWait(g.state.delayCount); }
-
-void PlayTone(Game& g) {
-    g.m.poll();
-    const auto divisor = static_cast<std::uint16_t>(g.speaker.toneDivisor);
-    g.m.outPort(0x61, g.speaker.speakerSaved);
-    g.m.outPort(0x43, 0xB6);
-    g.m.outPort(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
-    g.m.outPort(0x42, static_cast<std::uint8_t>(divisor >> 8));
-    g.m.outPort(0x61, g.speaker.speakerOnValue);
-}
-
-void SpeakerOff(Game& g) {
-    g.m.poll();
-    g.m.outPort(0x61, g.speaker.speakerSaved);
-}
 
 void ProgramStart(Game& g) {
     pc::Machine& m = g.m;

@@ -1,4 +1,4 @@
-#include "game/play/wall_timer.h"
+#include "game/base/wall_timer.h"
 
 #include <cstring>
 
