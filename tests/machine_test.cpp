@@ -1,10 +1,13 @@
 // The machine core: emulated time, clock ticks, errors and program control.
 #include <gtest/gtest.h>
 
+#include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -63,6 +66,44 @@ TEST(MachineDate, DateAndTimeFollowEmulatedTime) {
     m.charge(2500000 - m.now());  // 23:59:60.5 -> next day
     EXPECT_EQ(m.dateText(), "01-01-2027");
     EXPECT_EQ(m.timeText(), "00:00:01");
+}
+
+TEST(MachineHandOff, NeedsTheOtherProgramsExecutableInItsFolder) {
+    // The executable is found as the file services find a file: a regular file (or a link to
+    // one) of that name in any case.
+    struct Case {
+        const char* what;
+        const char* entry;  // what the folder holds besides a data file
+        bool directory;
+        bool handsOff;
+    };
+    const Case cases[] = {
+        {"the executable", "bik1", false, true},
+        {"its name in other case", "BIK1", false, true},
+        {"a folder of that name", "bik1", true, false},
+        {"another program only", "PRZR", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::ScratchFolder folder;
+        std::ofstream(folder.path() / "GAME1.GME") << "data";
+        if (c.directory) std::filesystem::create_directory(folder.path() / c.entry);
+        else std::ofstream(folder.path() / c.entry) << "program";
+        pc::Machine m;
+        m.setProgramFolder(folder.path().string());
+        m.setErrorHandler(true);
+        bool handedOff = false;
+        int error = 0;
+        try {
+            m.handOff("bik1");
+        } catch (const pc::HandOff& h) {
+            handedOff = h.program == "bik1";
+        } catch (const pc::MachineError& e) {
+            error = e.number;
+        }
+        EXPECT_EQ(handedOff, c.handsOff);
+        EXPECT_EQ(error, c.handsOff ? 0 : pc::kFileNotFound);
+    }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ void runLoader(Loader& l) {
     s.challengeLevel = 1;
     s.skillLevel = 0;
     s.highScore = 0;
-    s.highScoreDate = "* No Date *";
+    s.highScoreDate = shared::kNoDateText;
 
     readStickFile(l);
     readHandOffFile(l);

@@ -1,5 +1,6 @@
 #include "loader/sign_in.h"
 
+#include "services/ascii.h"
 #include "services/machine.h"
 #include "shared/player_records.h"
 
@@ -50,8 +51,6 @@ void drawFrame(Loader& l) {
 
 }  // namespace
 
-char upcaseChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string readNameField(Loader& l, int maxLength) {
     auto& t = l.m.text;
     l.step(1100);
@@ -60,7 +59,7 @@ std::string readNameField(Loader& l, int maxLength) {
     t.moveCursor({}, t.cursorColumnNow() - maxLength);
     for (;;) {
         l.step(1110);
-        const char c = upcaseChar(readCharacter(l));
+        const char c = pc::asciiUpper(readCharacter(l));
         const auto code = static_cast<unsigned char>(c);
         if (c == kBackspace) {
             if (!typed.empty()) eraseLastCharacter(l, typed);

@@ -3,10 +3,10 @@
 #include "services/graphics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "services/ascii.h"
 #include "services/machine.h"
 
 namespace pc {
@@ -310,7 +310,7 @@ void Graphics::drawPath(std::string_view commands, std::initializer_list<const s
     std::int64_t pixels = 0;
     std::size_t pos = 0;
     while (pos < commands.size()) {
-        const char command = static_cast<char>(std::toupper(static_cast<unsigned char>(commands[pos++])));
+        const char command = asciiUpper(commands[pos++]);
         if (command == ' ' || command == ';') continue;
         if (command == 'N') {
             noMove = true;

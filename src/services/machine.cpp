@@ -1,9 +1,7 @@
 #include "services/machine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 
 namespace pc {
 
@@ -29,13 +27,6 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
     d = doy - (153 * mp + 2) / 5 + 1;
     m = mp < 10 ? mp + 3 : mp - 9;
     y = static_cast<int>(yoe + era * 400) + (m <= 2);
-}
-
-bool sameNameIgnoringCase(const std::string& a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -208,17 +199,7 @@ void Machine::endOfProgram(bool restoreDisplay, bool lineBreak) {
 
 void Machine::handOff(std::string_view program) {
     poll();
-    if (!programFolder_.empty()) {
-        bool found = false;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(programFolder_, ec)) {
-            if (sameNameIgnoringCase(entry.path().filename().string(), program) && entry.is_regular_file(ec)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) raise(kFileNotFound);
-    }
+    if (!programFolder_.empty() && !findFileIgnoringCase(programFolder_, program)) raise(kFileNotFound);
     endOfProgram(/*restoreDisplay=*/true, /*lineBreak=*/true);
     throw HandOff{std::string(program)};
 }

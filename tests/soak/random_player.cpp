@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/common/screen_reader.h"
+#include "services/ascii.h"
 
 namespace soak {
 
@@ -22,7 +23,7 @@ constexpr std::array<std::uint8_t, 4> kScanArrows = {72, 75, 77, 80};
 std::uint8_t scanCodeOf(std::uint8_t c) {
     static constexpr std::pair<std::string_view, std::uint8_t> kRows[] = {
         {"1234567890-=", 2}, {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43}};
-    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const char lower = pc::asciiLower(static_cast<char>(c));
     static constexpr std::string_view kShifted = "!@#$%^&*()_+";
     for (const auto& [row, first] : kRows) {
         const auto at = row.find(lower);

@@ -1,6 +1,5 @@
 #include "host/common/run_report.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -18,13 +17,6 @@ double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-bool endsWithPng(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
 }
 
 std::string number(double value) {
@@ -99,7 +91,7 @@ bool writeScreenshot(const std::string& path, const pc::Frame& frame) {
 }
 
 bool writeScreenFile(const std::string& path, const pc::Frame& frame) {
-    return endsWithPng(path) ? writeScreenshot(path, frame) : writeScreenText(path, frame);
+    return isPngPath(path) ? writeScreenshot(path, frame) : writeScreenText(path, frame);
 }
 
 std::string statsJson(const pc::Machine& machine, const RunStats& stats) {
