@@ -496,9 +496,10 @@ TEST(DisplayFrame, CarriesTheAdapterStateAndTheBlinkPhase) {
     }
 }
 
+// What a composite monitor sees of the mode's second argument: the colour burst (bit 2 of the
+// mode control register) means colour when non-zero in text and when zero in 320x200; 640x200
+// never has it.
 TEST(DisplayFrame, ModeControlRegisterIsTheVideoBiosValueOfTheMode) {
-    // The colour burst argument means colour when non-zero in text and when zero in 320x200;
-    // 640x200 never has the burst. A composite monitor's picture follows bit 2.
     struct Case {
         const char* what;
         std::function<void(Machine&)> set;
