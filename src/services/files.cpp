@@ -198,6 +198,7 @@ bool isPlainDosName(std::string_view name) {
 struct Files::State {
     fs::path folder = ".";
     FileTable table;
+    std::uint64_t nameChanges = 0;
 
     std::optional<std::string> findEntry(std::string_view name) const { return findFileIgnoringCase(folder, name); }
     fs::path pathOf(const std::string& entry) const { return folder / entry; }
@@ -223,7 +224,10 @@ std::optional<std::string> findFileIgnoringCase(const fs::path& folder, std::str
 Files::Files(Machine& machine) : machine_(machine), state_(std::make_unique<State>()) {}
 Files::~Files() = default;
 
-void Files::setFolder(fs::path folder) { state_->folder = std::move(folder); }
+void Files::setFolder(fs::path folder) {
+    state_->folder = std::move(folder);
+    ++state_->nameChanges;
+}
 const fs::path& Files::folder() const { return state_->folder; }
 
 // ---- Opening and closing -----------------------------------------------------------------------
@@ -250,7 +254,10 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
         // Output replaces the old file by an empty one; random keeps it. A new file is created
         // under the upper-case name; O_EXCL keeps a new file from replacing anything.
         int flags = O_CLOEXEC | (mode == FileMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
-        if (!entry) flags |= O_CREAT | O_EXCL;
+        if (!entry) {
+            flags |= O_CREAT | O_EXCL;
+            ++state_->nameChanges;
+        }
         file->fd = Descriptor(::open(path.c_str(), flags, 0666));
         if (!file->fd) return dosErrorFor(errno, true);
         if (mode == FileMode::Random) file->buffer.assign(static_cast<std::size_t>(recordLength), '\0');
@@ -508,6 +515,7 @@ void Files::deleteFile(std::string_view name) {
     if (!isPlainDosName(name)) machine_.raise(kBadFileName);
     const auto entry = state_->findEntry(name);
     if (!entry) machine_.raise(kFileNotFound);
+    ++state_->nameChanges;
     if (::unlink(state_->pathOf(*entry).c_str()) != 0) {
         machine_.raise(errno == ENOENT ? kFileNotFound : dosErrorFor(errno, true));
     }
@@ -522,6 +530,7 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     if (state_->findEntry(newName)) machine_.raise(kFileAlreadyExists);
     const fs::path from = state_->pathOf(*entry);
     const fs::path to = state_->pathOf(asciiUpper(newName));
+    ++state_->nameChanges;
     // RENAME_NOREPLACE: never replace whatever else may hold the new name meanwhile.
     int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0 && errno == EINVAL) {
@@ -540,6 +549,8 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
 bool Files::exists(std::string_view name) const {
     return isPlainDosName(name) && state_->findEntry(name).has_value();
 }
+
+std::uint64_t Files::nameChanges() const { return state_->nameChanges; }
 
 std::vector<std::uint8_t> Files::readAll(std::string_view name) {
     if (!isPlainDosName(name)) machine_.raise(kBadFileName);

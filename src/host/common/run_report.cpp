@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/common/frame_decoder.h"
 #include "host/common/png_writer.h"
 #include "host/common/screen_reader.h"
 #include "services/codepage.h"
@@ -84,14 +83,9 @@ bool writeScreenText(const std::string& path, const pc::Frame& frame) {
     return static_cast<bool>(out);
 }
 
-bool writeScreenshot(const std::string& path, const pc::Frame& frame) {
-    RgbImage image;
-    decodeFrame(frame, image);
-    return writePng(path, image);
-}
-
-bool writeScreenFile(const std::string& path, const pc::Frame& frame) {
-    return isPngPath(path) ? writeScreenshot(path, frame) : writeScreenText(path, frame);
+bool writeScreenFile(const std::string& path, const pc::Machine& machine, Monitor& monitor) {
+    return isPngPath(path) ? writePng(path, monitor.picture(machine))
+                           : writeScreenText(path, machine.adapter.frame(machine.now()));
 }
 
 std::string statsJson(const pc::Machine& machine, const RunStats& stats) {
@@ -123,8 +117,10 @@ int finishRun(const pc::Machine& machine, const pc::RunResult& result, const Opt
         // A run whose requested output is missing must not look like a success.
         if (status == kExitNormal) status = kExitBadOptions;
     };
-    if (!options.finalScreen.empty() && !writeScreenFile(options.finalScreen, machine.adapter.frame(machine.now())))
-        failed("the final screen to", options.finalScreen);
+    if (!options.finalScreen.empty()) {
+        Monitor monitor(options.monitor);
+        if (!writeScreenFile(options.finalScreen, machine, monitor)) failed("the final screen to", options.finalScreen);
+    }
     if (!options.statsFile.empty()) {
         std::ofstream out(options.statsFile, std::ios::binary | std::ios::trunc);
         out << statsJson(machine, stats);
