@@ -1,13 +1,17 @@
 // The machine core: emulated time, clock ticks, errors and program control.
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,42 +72,81 @@ TEST(MachineDate, DateAndTimeFollowEmulatedTime) {
     EXPECT_EQ(m.timeText(), "00:00:01");
 }
 
-TEST(MachineHandOff, NeedsTheOtherProgramsExecutableInItsFolder) {
-    // The executable is found as the file services find a file: a regular file (or a link to
-    // one) of that name in any case.
-    struct Case {
-        const char* what;
-        const char* entry;  // what the folder holds besides a data file
-        bool directory;
-        bool handsOff;
-    };
-    const Case cases[] = {
-        {"the executable", "bik1", false, true},
-        {"its name in other case", "BIK1", false, true},
-        {"a folder of that name", "bik1", true, false},
-        {"another program only", "PRZR", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        pc::ScratchFolder folder;
-        std::ofstream(folder.path() / "GAME1.GME") << "data";
-        if (c.directory) std::filesystem::create_directory(folder.path() / c.entry);
-        else std::ofstream(folder.path() / c.entry) << "program";
-        pc::Machine m;
-        m.setProgramFolder(folder.path().string());
-        m.setErrorHandler(true);
-        bool handedOff = false;
-        int error = 0;
-        try {
-            m.handOff("bik1");
-        } catch (const pc::HandOff& h) {
-            handedOff = h.program == "bik1";
-        } catch (const pc::MachineError& e) {
-            error = e.number;
-        }
-        EXPECT_EQ(handedOff, c.handsOff);
-        EXPECT_EQ(error, c.handsOff ? 0 : pc::kFileNotFound);
+// A time source that notes when it ran, every `periodUs`.
+class Every final : public pc::TimeSource {
+public:
+    explicit Every(pc::Micros periodUs) : periodUs_(periodUs), next_(periodUs) {}
+    pc::Micros nextEventUs() const override { return next_; }
+    void onTime(pc::Micros now) override {
+        ran.push_back(now);
+        next_ = now + periodUs_;
     }
+    std::vector<pc::Micros> ran;
+
+private:
+    pc::Micros periodUs_;
+    pc::Micros next_;
+};
+
+TEST(MachineAttachments, AThingStaysAttachedAsLongAsItsHandle) {
+    pc::Machine m;
+    Every source(1000);
+    {
+        pc::Attachment attached = m.attach(source);
+        m.charge(2000);
+        // A handle moves; only the last holder detaches.
+        pc::Attachment moved = std::move(attached);
+        EXPECT_FALSE(attached.attached());
+        m.charge(1000);
+    }
+    m.charge(5000);
+    EXPECT_EQ(source.ran, (std::vector<pc::Micros>{1000, 2000, 3000}));
+}
+
+TEST(MachineAttachments, AListenerMayDropItsOwnHandleAndAHandleMayOutliveTheMachine) {
+    std::optional<pc::Attachment> kept;
+    {
+        pc::Machine m;
+        int calls = 0, otherCalls = 0;
+        std::optional<pc::Attachment> self;
+        self = m.onProgramTick([&] {
+            ++calls;
+            self.reset();
+        });
+        const pc::Attachment other = m.onProgramTick([&] { ++otherCalls; });
+        m.markProgramTick();
+        m.markProgramTick();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(otherCalls, 2);
+        kept = m.onProgramTick([] {});
+    }
+    kept.reset();  // the machine is gone: nothing to detach from
+    EXPECT_FALSE(kept.has_value());
+}
+
+TEST(MachineHandOff, TheOtherProgramMustBeInTheProgramFolderUnlessEveryProgramIsAccepted) {
+    // The executable is found as the file services find a file: a regular file (or a link to
+    // one) of that name in any case; a folder of that name is none.
+    pc::ScratchFolder folder;
+    testing_support::writeBytes(folder.path() / "PRZR", "");
+    std::filesystem::create_directory(folder.path() / "bik1");
+    const auto handOff = [&](const std::function<void(pc::Machine&)>& setUp, const std::string& program) {
+        pc::Machine m;
+        setUp(m);
+        std::string notice;
+        m.setNoticeSink([&](const std::string& n) { notice = n; });
+        try {
+            m.handOff(program);
+        } catch (const pc::HandOff& h) {
+            return "hand-off to " + h.program;
+        } catch (const pc::ProgramExit&) {
+        }
+        return notice;
+    };
+    const auto inFolder = [&](pc::Machine& m) { m.setProgramFolder(folder.path().string()); };
+    EXPECT_EQ(handOff(inFolder, "przr"), "hand-off to przr");
+    EXPECT_EQ(handOff(inFolder, "bik1"), "File not found in line 0");
+    EXPECT_EQ(handOff([](pc::Machine& m) { m.acceptEveryProgram(); }, "bik1"), "hand-off to bik1");
 }
 
 }  // namespace

@@ -65,23 +65,18 @@ public:
 
     explicit LoaderRig(pc::MachineConfig config = {}) : m(config), l(m), responder_(m), deadline_(kDeadlineUs) {
         m.files.setFolder(folder_.path());
+        m.acceptEveryProgram();
         copyDataFiles(folder_.path());
-        m.addTimeSource(&scheduler_);
-        m.addTimeSource(&responder_);
-        m.addTimeSource(&deadline_);
-        m.sound.speaker().addSink(&speaker);
+        attached_.push_back(m.attach(scheduler_));
+        attached_.push_back(m.attach(responder_));
+        attached_.push_back(m.attach(deadline_));
+        attached_.push_back(m.sound.speaker().attach(speaker));
         m.setNoticeSink([this](const std::string& notice) { notices.push_back(notice); });
         m.beginProgram();
         // The loader's screen before its title, intro and menu: 40-column colour text.
         m.display.setScreenMode(0, 1, 0, 0);
         m.display.setTextWidth(40);
         m.display.clearScreen();
-    }
-    ~LoaderRig() {
-        m.sound.speaker().removeSink(&speaker);
-        m.removeTimeSource(&scheduler_);
-        m.removeTimeSource(&responder_);
-        m.removeTimeSource(&deadline_);
     }
     LoaderRig(const LoaderRig&) = delete;
     LoaderRig& operator=(const LoaderRig&) = delete;
@@ -139,6 +134,7 @@ private:
     frametest::Scheduler scheduler_;
     frametest::Responder responder_;
     frametest::Deadline deadline_;
+    std::vector<pc::Attachment> attached_;
 };
 
 // ---- Whole-system runs on the headless host -------------------------------------------------------
@@ -211,16 +207,16 @@ public:
         host->adjustConfig(config);
         pc::Machine machine(config);
         machine.files.setFolder(folder_.path());
+        machine.acceptEveryProgram();
         machine.setNoticeSink([&run](const std::string& notice) { run.messages.push_back(notice); });
-        host->attach(machine);
+        host::HostedRun hosted(*host, machine);
         ScreenWatch watch(machine, watched);
-        machine.addTimeSource(&watch);
+        const pc::Attachment watching = machine.attach(watch);
         pc::ProgramTable programs;
         programs.add("PRZR", loader::makeLoader);
         programs.add("bik1", game::makeGame);
         const pc::RunResult result = pc::runSystem(machine, programs, "PRZR");
-        machine.removeTimeSource(&watch);
-        run.status = host->finish(machine, result);
+        run.status = hosted.finish(result);
         run.seenAt = watch.seenAt;
         run.endUs = machine.now();
         return run;
