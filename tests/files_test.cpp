@@ -166,6 +166,27 @@ TEST_F(FilesTest, OutputReplacesTheOldFileAndKeepsItsName) {
     EXPECT_FALSE(hostHas("CHAIN.DAT"));
 }
 
+// The delete of the old file and the rename of the new one in one operation: the old file's
+// other spellings go too, a missing old file is no error, and the time of both is charged
+// before either happens.
+TEST_F(FilesTest, ReplaceGivesTheNewFileTheOldOnesName) {
+    put("red1.scr", "old");
+    put("RED1.BKG", "new");
+    const pc::Micros before = machine.now();
+    files.replaceFile("red1.bkg", "RED1.SCR");
+    EXPECT_EQ(machine.now() - before, machine.timing().pollPoint + 2 * machine.timing().fileOperation);
+    EXPECT_EQ(bytesOf("RED1.SCR"), "new");
+    EXPECT_FALSE(hostHas("red1.scr"));
+    EXPECT_FALSE(hostHas("RED1.BKG"));
+
+    put("BLUE1.BKG", "first");
+    files.replaceFile("BLUE1.BKG", "BLUE1.SCR");
+    EXPECT_EQ(bytesOf("BLUE1.SCR"), "first");
+    EXPECT_EQ(errorOf([&] { files.replaceFile("BLUE1.BKG", "BLUE1.SCR"); }), pc::kFileNotFound);
+    EXPECT_EQ(errorOf([&] { files.replaceFile("BLUE1.SCR", "../X"); }), pc::kBadFileName);
+    EXPECT_EQ(bytesOf("BLUE1.SCR"), "first");
+}
+
 // ---- Names and matching ------------------------------------------------------------------------
 
 TEST_F(FilesTest, NamesMatchWithoutRegardToCaseAndNewFilesAreUpperCase) {
@@ -314,8 +335,11 @@ TEST_F(FilesTest, TrappingKeepsTheProgramsHandlerSetting) {
     EXPECT_EQ(errorOf([&] { files.deleteFile("NONE"); }), pc::kFileNotFound);
     EXPECT_TRUE(machine.errorHandlerSet());
     EXPECT_FALSE(machine.inHandler());
-    // Without a handler an error ends the program with the standard notice.
+    // A flow that never returns passes through and leaves the setting as it found it.
     machine.setErrorHandler(false);
+    EXPECT_THROW(errorOf([] { throw pc::HandOff{"bik1"}; }), pc::HandOff);
+    EXPECT_FALSE(machine.errorHandlerSet());
+    // Without a handler an error ends the program with the standard notice.
     std::string notice;
     machine.setNoticeSink([&](const std::string& n) { notice = n; });
     machine.setLine(250);

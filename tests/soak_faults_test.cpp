@@ -184,18 +184,27 @@ TEST(SoakFaults, MenuKeysDuringTheCalibrationKeepTheLoaderRunning) {
 }
 
 // F3 taken between the delete of the saved top-ten table and the rename of the new one once
-// ended the game with the table gone.
+// ended the game with the table gone. The two are one operation now: looked at every 100 us of
+// the rewrite, the saved table is always there, and F3 right after the rewrite keeps it.
 TEST(SoakFaults, QuitDuringTheTopTenRewriteKeepsTheTable) {
     Folder folder;
     folder.handedToGame();
     folder.fullRedTable();
     const std::string table = folder.read("RED1.SCR");
+    bool missing = false;
     const Ending end = folder.run(
         "bik1", {onScreen("Hit Key", press(kSpace)), after(300 * kMs, press(function(2))),
-                 {[&folder](pc::Machine&) { return !folder.has("RED1.SCR"); }, press(function(3)), 0}});
-    ASSERT_EQ(end.stepsDone, 3u) << "the table was never rewritten";
+                 {[&folder](pc::Machine&) { return folder.has("RED1.BKG"); }, [](pc::Machine&) {}, 100},
+                 {[&folder, &missing](pc::Machine&) {
+                      missing = missing || !folder.has("RED1.SCR");
+                      return !folder.has("RED1.BKG");
+                  },
+                  press(function(3)), 100}});
+    ASSERT_EQ(end.stepsDone, 4u) << "the table was never rewritten";
+    EXPECT_FALSE(missing);
     EXPECT_EQ(folder.read("RED1.SCR"), table);
     EXPECT_FALSE(folder.has("RED1.BKG"));
+    EXPECT_EQ(end.result.exitStatus, 0);
 }
 
 // F2 during the game over starts it again from its first step; with the new table still open
