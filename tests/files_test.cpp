@@ -57,11 +57,11 @@ TEST_F(FilesTest, OneLineFileIsByteExact) {
 TEST_F(FilesTest, WrittenLinesReadBackAsTheSameValues) {
     files.open("T.DAT", 2, FileMode::Output);
     files.writeItems(2, {-1, 0, 32767, -32768, "  two  words ", ""});
-    files.writeItems(2, {2.5f, 0.25f, -3.0f, 1.5e7f, 123.45f});
+    files.writeItems(2, {2.5f, 0.25f, -3.0f, 2.5e7f, 123.45f});
     files.writeItems(2, std::vector<pc::FileItem>{"last", 7});
     files.close(2);
     EXPECT_EQ(bytesOf("T.DAT"),
-              "-1,0,32767,-32768,\"  two  words \",\"\"\r\n2.5,.25,-3,1.5E+07,123.45\r\n\"last\",7\r\n\x1a");
+              "-1,0,32767,-32768,\"  two  words \",\"\"\r\n2.5,.25,-3,2.5E+07,123.45\r\n\"last\",7\r\n\x1a");
 
     files.open("t.dat", 3, FileMode::Input);
     EXPECT_EQ(files.readInteger(3), -1);
@@ -73,7 +73,7 @@ TEST_F(FilesTest, WrittenLinesReadBackAsTheSameValues) {
     EXPECT_EQ(files.readReal(3), 2.5f);
     EXPECT_EQ(files.readReal(3), 0.25f);
     EXPECT_EQ(files.readReal(3), -3.0f);
-    EXPECT_EQ(files.readReal(3), 1.5e7f);
+    EXPECT_EQ(files.readReal(3), 2.5e7f);
     EXPECT_EQ(files.readReal(3), 123.45f);
     EXPECT_FALSE(files.atEndOfFile(3));
     EXPECT_EQ(files.readString(3), "last");

@@ -181,6 +181,16 @@ TEST_F(TopTen, EachRankAndChallengeLevelHasItsOwnTable) {
     }
 }
 
+// A score from 10,000,000 up is written in full: in "E" form, 1.234568E+07, it read back as
+// 12,345,680. (On the screen it overflows its nine positions, "%12,345,678", as it should.)
+TEST_F(TopTen, ALargeScoreReadsBackAsItself) {
+    ASSERT_EQ(merge(12345678).kind, Ending::Returned);
+    EXPECT_EQ(rig.read("RED1.SCR"), tableFile({{kPlayer, {12345678, kToday}}}));
+    rig.g.state.playerName = "BERT      ";
+    ASSERT_EQ(merge(1).kind, Ending::Returned);
+    EXPECT_EQ(rig.read("RED1.SCR"), tableFile({{kPlayer, {12345678, kToday}}, {"BERT      ", {1, kToday}}}));
+}
+
 TEST_F(TopTen, ANewTableLeftOverFromAnInterruptedRunIsReplaced) {
     rig.copyFixture("nine.scr", "RED1.SCR");
     rig.write("RED1.BKG", "\"JUNK\",1,\"x\"\r\ngarbage");
