@@ -2,14 +2,17 @@
 # Installs the Debian packages the build needs, only those still missing.
 #   scripts/install-deps.sh              what building and playing need
 #   scripts/install-deps.sh --for-tests  and what the tests and the sanitizer build need
+#   scripts/install-deps.sh --for-balance  and gnuplot, which draws the difficulty curve
 set -eu
 
 packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev
 libbenchmark-dev console-data console-setup-linux"
 case "${1:-}" in
-  --for-tests) packages="$packages xvfb xdotool imagemagick clang libclang-rt-14-dev dpkg-dev file desktop-file-utils" ;;
+  --for-tests) packages="$packages xvfb xdotool imagemagick clang libclang-rt-14-dev dpkg-dev file desktop-file-utils
+    lintian appstream man-db" ;;
+  --for-balance) packages="$packages gnuplot-nox" ;;
   "") ;;
-  *) echo "usage: $0 [--for-tests]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--for-tests | --for-balance]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -28,14 +28,13 @@ int main(int argc, char** argv) {
 
     auto parsed = host::parseOptions(argc, argv);
     if (const auto* message = std::get_if<std::string>(&parsed)) {
-        std::cerr << first << ": " << *message << '\n' << host::optionsUsage();
+        std::cerr << first << ": " << *message << "\n(" << first << " --help lists the options)\n";
         return host::kExitBadOptions;
     }
     const host::Options& options = std::get<host::Options>(parsed);
-    // The window host neither runs scripts nor captures audio: refuse rather than ignore them.
-    if (!options.headless && (!options.script.empty() || !options.audioOut.empty())) {
-        std::cerr << first << ": --script and --audio-out work with --headless only\n";
-        return host::kExitBadOptions;
+    if (options.help) {
+        std::cout << host::optionsUsage();
+        return host::kExitNormal;
     }
 
     std::unique_ptr<host::Host> host;

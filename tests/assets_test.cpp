@@ -507,7 +507,7 @@ TEST(AssetCompiler, RefusesAssetsThatBreakTheProgramsLimits) {
     for (std::size_t at = tallerMissiles.find("\nend"); at != std::string::npos; at = tallerMissiles.find("\nend", at + 6 * missileRow.size())) {
         for (int i = 0; i < 5; ++i) tallerMissiles.insert(at + 1, missileRow);
     }
-    const std::string level1 = "level  1        3      50     1     1     2    40   200   9   400";
+    const std::string level1 = "level  1        3      50     1     1     2    40   120   9   400";
 
     const std::vector<Defect> defects{
         {"a bike pixel of 1 over the trail", "bike.art", hbik, replaceFirst(hbik, '2', '1'), "turns the red trail"},
@@ -525,16 +525,16 @@ TEST(AssetCompiler, RefusesAssetsThatBreakTheProgramsLimits) {
         {"a missile frame of another size", "intro_missile.art", missile2, widen(missile2, 1), "must have the size"},
         {"a missile reaching the bike", "intro_missile.art", missileText, tallerMissiles, "reach the bike"},
         {"a bike smearing above its trail", "intro_bike.art", introBike, "2" + introBike.substr(1), "left behind"},
-        {"too many missiles", "game1.levels", level1, "level  1       28      50     1     1     2    40   200   9   400", "missilesLeft 28"},
-        {"a trail longer than the ring", "game1.levels", level1, "level  1        3      50     1     1     2    40   200   9   401", "trailLength"},
-        {"a wall rate beyond 18", "game1.levels", level1, "level  1        3      50     1    19     2    40   200   9   400", "wallRate"},
-        {"a background that is no colour", "game1.levels", level1, "level  1        3      50     1     1     2    40   200  16   400", "levelBackground"},
-        {"an action that never ends", "game1.levels", level1, "level  1        3      50     1     1     2     0   200   9   400", "actionTicks"},
-        {"a missile that never moves", "game1.levels", level1, "level  1        3      50     0     1     2    40   200   9   400", "missileSpeed"},
-        {"a value beyond 16 bits", "game1.levels", level1, "level  1        3   40000     1     1     2    40   200   9   400", "16-bit"},
+        {"too many missiles", "game1.levels", level1, "level  1       28      50     1     1     2    40   120   9   400", "missilesLeft 28"},
+        {"a trail longer than the ring", "game1.levels", level1, "level  1        3      50     1     1     2    40   120   9   401", "trailLength"},
+        {"a wall rate beyond 18", "game1.levels", level1, "level  1        3      50     1    19     2    40   120   9   400", "wallRate"},
+        {"a background that is no colour", "game1.levels", level1, "level  1        3      50     1     1     2    40   120  16   400", "levelBackground"},
+        {"an action that never ends", "game1.levels", level1, "level  1        3      50     1     1     2     0   120   9   400", "actionTicks"},
+        {"a missile that never moves", "game1.levels", level1, "level  1        3      50     0     1     2    40   120   9   400", "missileSpeed"},
+        {"a value beyond 16 bits", "game1.levels", level1, "level  1        3   40000     1     1     2    40   120   9   400", "16-bit"},
         {"a missing level", "game1.levels", level1, "", "level 1 is missing"},
-        {"a level 26", "game1.levels", level1, level1 + "\nlevel 26 3 50 1 1 2 40 200 9 400", "no level 26"},
-        {"a level with eight values", "game1.levels", level1, "level  1        3      50     1     1     2    40   200   9", "nine values"},
+        {"a level 26", "game1.levels", level1, level1 + "\nlevel 26 3 50 1 1 2 40 120 9 400", "no level 26"},
+        {"a level with eight values", "game1.levels", level1, "level  1        3      50     1     1     2    40   120   9", "nine values"},
         {"a negative delay base", "game1.levels", "delay-base 400", "delay-base -1", "delay base"},
         {"a misspelt picture name", "bike.art", "picture VBIK1", "picture VBIK", "not one of the data files"},
         {"a pixel that is no colour", "bike.art", hbik, replaceFirst(hbik, '2', '4'), "not a pixel"},

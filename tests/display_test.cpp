@@ -494,6 +494,24 @@ TEST(DisplayFrame, CarriesTheAdapterStateAndTheBlinkPhase) {
     }
 }
 
+// What a composite monitor sees of the mode's second argument.
+TEST(DisplayFrame, ColourBurstFollowsTheModeAndItsArgument) {
+    struct Case {
+        int mode, colourBurst;
+        bool burst;
+    };
+    const Case cases[] = {
+        {0, 0, false}, {0, 1, true},   // text: non-zero enables colour
+        {1, 0, true}, {1, 1, false},   // 320x200: zero enables colour
+        {2, 0, false}, {2, 1, false},  // 640x200: never
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        m.display.setScreenMode(c.mode, c.colourBurst);
+        EXPECT_EQ(m.display.frame().colourBurst, c.burst) << "mode " << c.mode << ", argument " << c.colourBurst;
+    }
+}
+
 TEST(DisplayInternal, EmitWritesWithoutPollOrCharge) {
     Machine m;
     m.display.print("x");

@@ -344,8 +344,9 @@ Frame Display::frame() const {
     f.colourSelect = colourSelect_;
     f.blinkEnabled = true;
     f.blinkVisible = (machine_.now() / kBlinkHalfPeriodUs) % 2 == 0;
-    // Mode 1 takes 0 for colour, text modes take non-zero; mode 2 has no colours.
-    f.colourBurst = mode_ == 1 ? colourBurst_ == 0 : mode_ == 0 ? colourBurst_ != 0 : true;
+    // The colour burst as the mode sets it up: mode 1 takes 0 for colour, text modes take
+    // non-zero; 640x200 is always set up with colour disabled.
+    f.colourBurst = mode_ == 1 ? colourBurst_ == 0 : mode_ == 0 ? colourBurst_ != 0 : false;
     f.cursorRow = cursorRow_;
     f.cursorColumn = cursorColumn_;
     return f;

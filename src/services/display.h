@@ -56,7 +56,7 @@ struct Frame {
                                     // foreground (mode 2), bit 4 intensity set, bit 5 palette 1
     bool blinkEnabled = true;  // text attribute bit 7 blinks (true) or selects bright background
     bool blinkVisible = true;  // the phase of the blink: blinking characters shown (true)
-    bool colourBurst = true;   // colour enabled (only composite monitors show the difference)
+    bool colourBurst = true;   // colour enabled (only a composite monitor shows the difference)
     int cursorRow = 1, cursorColumn = 1;  // 1-based
 };
 

@@ -18,8 +18,6 @@ void resize(RgbImage& out, int width) {
 }
 
 // Text modes: each cell is its glyph in the attribute's foreground over its background.
-//   attribute bits 0-3 foreground, bits 4-6 background, bit 7 blink (or, with blinking
-//   switched off, the fourth background bit)
 void decodeText(const pc::Frame& frame, RgbImage& out) {
     const int columns = frame.textColumns == 40 ? 40 : 80;
     resize(out, columns * 8);
@@ -32,10 +30,10 @@ void decodeText(const pc::Frame& frame, RgbImage& out) {
             const int offset = (pageStart + 2 * (row * columns + column)) & (pc::kVideoMemoryBytes - 1);
             const std::uint8_t code = memory[offset];
             const std::uint8_t attribute = memory[offset + 1];
-            const std::uint32_t foreground = pc::kAdapterColours[attribute & 0x0F];
-            const std::uint32_t background =
-                pc::kAdapterColours[frame.blinkEnabled ? (attribute >> 4) & 0x07 : attribute >> 4];
-            const bool hidden = frame.blinkEnabled && (attribute & 0x80) != 0 && !frame.blinkVisible;
+            const CellColours colours = cellColours(attribute, frame);
+            const std::uint32_t foreground = pc::kAdapterColours[static_cast<std::size_t>(colours.foreground)];
+            const std::uint32_t background = pc::kAdapterColours[static_cast<std::size_t>(colours.background)];
+            const bool hidden = colours.hidden;
             const pc::Glyph& glyph = pc::kFont8x8[code];
             std::uint32_t* cell = pixels + row * 8 * out.width + column * 8;
             for (int y = 0; y < 8; ++y) {
@@ -47,16 +45,12 @@ void decodeText(const pc::Frame& frame, RgbImage& out) {
     }
 }
 
-// Mode 1: four pixels a byte, leftmost in bits 7-6. Value 0 is the background colour; 1-3 come
-// from the palette the colour-select register picks.
-//   colour select bits 0-3 background, bit 4 intensity, bit 5 palette 1 (cyan, magenta, grey)
+// Mode 1: four pixels a byte, leftmost in bits 7-6.
 void decodeMode1(const pc::Frame& frame, RgbImage& out) {
     resize(out, 320);
-    const std::uint8_t select = frame.colourSelect;
-    const int base = ((select & 0x20) ? 3 : 2) + ((select & 0x10) ? 8 : 0);
-    const std::array<std::uint32_t, 4> palette = {
-        pc::kAdapterColours[select & 0x0F], pc::kAdapterColours[static_cast<std::size_t>(base)],
-        pc::kAdapterColours[static_cast<std::size_t>(base + 2)], pc::kAdapterColours[static_cast<std::size_t>(base + 4)]};
+    const std::array<int, 4> colours = mode1Colours(frame.colourSelect);
+    std::array<std::uint32_t, 4> palette{};
+    for (std::size_t i = 0; i < 4; ++i) palette[i] = pc::kAdapterColours[static_cast<std::size_t>(colours[i])];
     const std::uint8_t* memory = frame.memory->data();
     std::uint32_t* pixels = out.pixels.data();
     for (int y = 0; y < kHeight; ++y) {
@@ -89,6 +83,22 @@ void decodeMode2(const pc::Frame& frame, RgbImage& out) {
 }
 
 }  // namespace
+
+//   colour select bits 0-3 background, bit 4 intensity, bit 5 palette 1 (cyan, magenta, grey)
+std::array<int, 4> mode1Colours(std::uint8_t colourSelect) {
+    const int base = ((colourSelect & 0x20) ? 3 : 2) + ((colourSelect & 0x10) ? 8 : 0);
+    return {colourSelect & 0x0F, base, base + 2, base + 4};
+}
+
+//   attribute bits 0-3 foreground, bits 4-6 background, bit 7 blink (or, with blinking
+//   switched off, the fourth background bit)
+CellColours cellColours(std::uint8_t attribute, const pc::Frame& frame) {
+    CellColours c;
+    c.foreground = attribute & 0x0F;
+    c.background = frame.blinkEnabled ? (attribute >> 4) & 0x07 : attribute >> 4;
+    c.hidden = frame.blinkEnabled && (attribute & 0x80) != 0 && !frame.blinkVisible;
+    return c;
+}
 
 void decodeFrame(const pc::Frame& frame, RgbImage& out) {
     if (frame.memory == nullptr) {

@@ -28,14 +28,15 @@ struct Options {
     std::string finalScreen;       // --final-screen FILE (.png for a picture)
     int scale = 0;                 // --scale N (0: fit the desktop)
     bool fullscreen = false;       // --fullscreen
+    bool help = false;             // --help: print the options and exit
 };
 
 // Parses the host options (argv[0] is skipped). On failure, the message to print before
-// exiting with status 2.
+// exiting with status 2. The options themselves are listed in option_table.h.
 std::variant<Options, std::string> parseOptions(int argc, const char* const* argv);
 
-// A short description of the options, printed after a bad command line.
-const char* optionsUsage();
+// The usage line and every option: what --help prints.
+std::string optionsUsage();
 
 // The machine configuration the options ask for (start time, adapters, game port).
 pc::MachineConfig machineConfig(const Options& options);

@@ -2,9 +2,12 @@
 #include <charconv>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "host/common/host.h"
+#include "host/common/option_table.h"
 
 namespace host {
 
@@ -54,82 +57,166 @@ pc::CalendarTime localTimeNow() {
     return t;
 }
 
+// How most options are taken: a switch turns its field on, a file option keeps the name.
+std::optional<std::string> turnOn(bool& field) {
+    field = true;
+    return std::nullopt;
+}
+std::optional<std::string> keep(std::string& field, const std::string& value) {
+    field = value;
+    return std::nullopt;
+}
+
+// Every host option, in the order --help, the manual page and the docs list them. Adding an
+// option is one entry here (and its field in Options).
+const OptionSpec kOptionTable[] = {
+    {"--headless", "", "no window, no audio device; virtual time unless --real-time", OptionHosts::both,
+     [](Options& o, const std::string&) { return turnOn(o.headless); }},
+    {"--real-time", "", "pace emulated time to the wall clock (the default with a window)", OptionHosts::both,
+     [](Options& o, const std::string&) { return turnOn(o.realTime); }},
+    {"--script", "FILE", "drive the machine from a script; the run ends when the script ends",
+     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.script, v); }},
+    {"--clock", "\"YYYY-MM-DD HH:MM:SS\"",
+     "the date and time of day the machine starts with, from 1980 to 2099 (default: the host's local time)",
+     OptionHosts::both,
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         o.clock = parseClock(v);
+         if (!o.clock)
+             return "--clock wants a date and time from 1980 to 2099 as \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"";
+         return std::nullopt;
+     }},
+    {"--joystick", "", "a game port is present (headless: fed by the script)", OptionHosts::both,
+     [](Options& o, const std::string&) { return turnOn(o.joystick); }},
+    {"--no-colour-adapter", "",
+     "the machine has only a monochrome adapter: the colour memory does not keep what is written (to see "
+     "the loader refuse to run)",
+     OptionHosts::both,
+     [](Options& o, const std::string&) { return turnOn(o.noColourAdapter); }},
+    {"--audio-out", "FILE.wav", "also write everything the speaker plays, rendered in emulated time",
+     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.audioOut, v); }},
+    {"--stats", "FILE.json",
+     "at exit, one JSON object: emulatedSeconds, wallSeconds, cpuSeconds, clockTicks, gameTicks, "
+     "tickPeriodMs {mean, stdev, min, max} (a program marks its own tick), framesPresented, "
+     "presentIntervalMs {mean, stdev, max}, audioUnderruns, audioLatencyMs",
+     OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.statsFile, v); }},
+    {"--final-screen", "FILE",
+     "at exit, however the run ended: the 25 text rows as shown (UTF-8), or a screenshot when FILE ends "
+     "in .png",
+     OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.finalScreen, v); }},
+    {"--scale", "N", "window size as a multiple of the screen, 1 to 16 (default: the largest that fits the desktop)",
+     OptionHosts::window,
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         int n = 0;
+         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+         if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 16)
+             return "--scale wants a whole number from 1 to 16, not \"" + v + "\"";
+         o.scale = n;
+         return std::nullopt;
+     }},
+    {"--fullscreen", "", "start in full screen", OptionHosts::window,
+     [](Options& o, const std::string&) { return turnOn(o.fullscreen); }},
+    {"--help", "", "print this list of options and exit", OptionHosts::both,
+     [](Options& o, const std::string&) { return turnOn(o.help); }},
+};
+
+const OptionSpec* findOption(std::string_view name) {
+    for (const OptionSpec& spec : kOptionTable)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+// Words of `text` filled into lines of at most `width` characters.
+std::vector<std::string> fill(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::string_view word = text.substr(at, space == std::string_view::npos ? space : space - at);
+        at = space == std::string_view::npos ? text.size() : space + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace
 
-const char* optionsUsage() {
-    return "options:\n"
-           "  --headless             no window, no audio device; virtual time unless --real-time\n"
-           "  --real-time            pace emulated time to the wall clock\n"
-           "  --script FILE          drive the machine from a script\n"
-           "  --clock \"YYYY-MM-DD HH:MM:SS\"  the date and time the machine starts with\n"
-           "  --joystick             a game port is present\n"
-           "  --no-colour-adapter    only a monochrome adapter\n"
-           "  --audio-out FILE.wav   also write everything the speaker plays\n"
-           "  --stats FILE.json      write run statistics at exit\n"
-           "  --final-screen FILE    write the last screen at exit (text, or PNG for FILE.png)\n"
-           "  --scale N              window scale factor (1-16)\n"
-           "  --fullscreen           start in full screen\n";
+std::span<const OptionSpec> optionTable() { return kOptionTable; }
+
+std::string optionHelpText(const OptionSpec& spec) {
+    std::string text(spec.help);
+    if (spec.hosts == OptionHosts::headless) text += "; with --headless only";
+    if (spec.hosts == OptionHosts::window) text += "; the window only (--headless ignores it)";
+    return text;
+}
+
+std::string optionsList() {
+    constexpr std::size_t kHelpColumn = 23;  // where the help text starts
+    constexpr std::size_t kWidth = 77;       // the longest line, so that --help fits 80 columns
+    std::string out;
+    for (const OptionSpec& spec : kOptionTable) {
+        std::string head(spec.name);
+        if (!spec.argument.empty()) head += " " + std::string(spec.argument);
+        const std::vector<std::string> lines = fill(optionHelpText(spec), kWidth - kHelpColumn);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i == 0 && head.size() + 2 <= kHelpColumn) {
+                out += head + std::string(kHelpColumn - head.size(), ' ');
+            } else if (i == 0) {
+                // A long head gets the help text on a line of its own.
+                out += head + "\n" + std::string(kHelpColumn, ' ');
+            } else {
+                out += std::string(kHelpColumn, ' ');
+            }
+            out += lines[i] + "\n";
+        }
+    }
+    return out;
+}
+
+std::string optionsUsage() {
+    std::string out = "usage: PRZR [OPTION]...   (installed: prism-racer [OPTION]...)\n"
+                      "The programs take no arguments; these host options change how the machine is\n"
+                      "presented or driven, never what the programs do.\n\n";
+    std::istringstream list(optionsList());
+    for (std::string line; std::getline(list, line);) out += "  " + line + "\n";
+    return out;
 }
 
 std::variant<Options, std::string> parseOptions(int argc, const char* const* argv) {
     Options options;
-    bool realTimeAsked = false;
+    options.realTime = false;  // until --real-time or the window asks for it
+    std::vector<const OptionSpec*> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        // The value of an option that takes one; empty when it is missing.
-        auto value = [&](std::string& out) -> std::optional<std::string> {
+        const OptionSpec* spec = findOption(arg);
+        if (spec == nullptr) {
+            if (arg.starts_with("-")) return "unknown option " + std::string(arg);
+            return "the programs take no arguments: \"" + std::string(arg) + "\"";
+        }
+        std::string value;
+        if (!spec->argument.empty()) {
             if (i + 1 >= argc || std::string_view(argv[i + 1]).empty())
                 return std::string(arg) + " needs a value";
-            out = argv[++i];
-            return std::nullopt;
-        };
-        std::optional<std::string> error;
-        if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--real-time") {
-            realTimeAsked = true;
-        } else if (arg == "--script") {
-            error = value(options.script);
-        } else if (arg == "--clock") {
-            std::string text;
-            error = value(text);
-            if (!error) {
-                options.clock = parseClock(text);
-                if (!options.clock)
-                    error = "--clock wants a date and time from 1980 to 2099 as \"YYYY-MM-DD HH:MM:SS\", not \"" +
-                            text + "\"";
-            }
-        } else if (arg == "--joystick") {
-            options.joystick = true;
-        } else if (arg == "--no-colour-adapter") {
-            options.noColourAdapter = true;
-        } else if (arg == "--audio-out") {
-            error = value(options.audioOut);
-        } else if (arg == "--stats") {
-            error = value(options.statsFile);
-        } else if (arg == "--final-screen") {
-            error = value(options.finalScreen);
-        } else if (arg == "--scale") {
-            std::string text;
-            error = value(text);
-            if (!error) {
-                int n = 0;
-                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-                if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 16)
-                    error = "--scale wants a whole number from 1 to 16, not \"" + text + "\"";
-                else
-                    options.scale = n;
-            }
-        } else if (arg == "--fullscreen") {
-            options.fullscreen = true;
-        } else if (arg.starts_with("-")) {
-            error = "unknown option " + std::string(arg);
-        } else {
-            error = "the programs take no arguments: \"" + std::string(arg) + "\"";
+            value = argv[++i];
         }
-        if (error) return *error;
+        if (auto error = spec->apply(options, value)) return *error;
+        given.push_back(spec);
     }
-    options.realTime = !options.headless || realTimeAsked;
+    // The window neither runs scripts nor captures audio: refuse rather than ignore them.
+    if (!options.headless && !options.help)
+        for (const OptionSpec* spec : given)
+            if (spec->hosts == OptionHosts::headless)
+                return std::string(spec->name) + " works with --headless only";
+    // Headless runs in virtual time unless --real-time asks for the wall clock; a window always
+    // keeps to it.
+    if (!options.headless) options.realTime = true;
     return options;
 }
 
