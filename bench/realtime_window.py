@@ -4,6 +4,7 @@ while waiting at the game's "Hit Key" prompt and while playing; key-to-frame lat
 run's --stats (tick periods in wall time, frames presented).
 
     bench/realtime_window.py [--play DIR] [--out DIR] [--scale N] [--samples N] [--renderer NAME]
+                             [--monitor rgb|composite|auto]
 
 DIR is a built play folder (default build/play). The programs run in a copy of its data files
 (links to the two programs), so the player's own files in DIR are never touched. Needs Xvfb and
@@ -164,6 +165,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10, help="length of each CPU stretch")
     parser.add_argument("--renderer", default="software", help="SDL_RENDER_DRIVER (software, opengl)")
     parser.add_argument("--profile", default=None, help="also `perf record` each CPU stretch into this folder")
+    parser.add_argument("--monitor", default="auto", help="PRZR's --monitor (the copied folder holds RGB: auto is rgb)")
     args = parser.parse_args()
     global PROFILE_DIR
     if args.profile:
@@ -195,7 +197,7 @@ def main():
             # under Xvfb), which costs more than the rendering itself.
             env["SDL_FRAMEBUFFER_ACCELERATION"] = "0"
         game = subprocess.Popen([os.path.join(folder, "PRZR"), "--scale", str(args.scale), "--stats", stats_path,
-                                 "--clock", "1990-01-02 13:47:25"], cwd=folder, env=env,
+                                 "--clock", "1990-01-02 13:47:25", "--monitor", args.monitor], cwd=folder, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         window = subprocess.run(["xdotool", "search", "--sync", "--name", "Prism Racer"], env=env,
                                 capture_output=True, text=True, timeout=20).stdout.split()[0]

@@ -2,6 +2,7 @@
 # Builds the game and starts the loader in a window. Host options are passed on, e.g.
 #   scripts/play.sh --scale 3
 #   scripts/play.sh --fullscreen --joystick
+#   scripts/play.sh --monitor composite
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

@@ -1,6 +1,7 @@
 // Whole files as byte strings, for tests that compare files byte for byte.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,12 @@ inline std::string readBytes(const std::filesystem::path& path) {
 
 inline void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Golden files are written from the run instead of compared with it when PRISM_UPDATE_GOLDEN=1.
+inline bool updatingGolden() {
+    const char* update = std::getenv("PRISM_UPDATE_GOLDEN");
+    return update != nullptr && std::string(update) == "1";
 }
 
 }  // namespace testing_support

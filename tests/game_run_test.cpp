@@ -7,6 +7,8 @@
 //   eighth pass, with a long trail;
 // - black_to_champion.gme: levels 21 to 25 have one slow missile each, still walls, a long
 //   barrier and a long trail, so a player who lays one barrier per level reaches the finale.
+// - composite_odd_step.gme: red_first_level.gme with bike speed 2, whose step of 3 pixels would
+//   change the bike's column parity at every pass but for the composite monitor's odd-column rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include "fixtures/gamerun/game_run_rig.h"
+#include "host/common/monitor.h"
+#include "host/common/png_writer.h"
+#include "png_pixels.h"
 
 namespace {
 
@@ -102,6 +107,64 @@ std::unique_ptr<RedRun> runRedFirstLevel() {
     };
     red->outcome = run.run();
     return red;
+}
+
+// ---- The first level on a composite monitor -----------------------------------------------------
+// Without the marker file RGB the game takes its composite colours and keeps the bike on odd
+// columns, and the monitor left at auto shows the composite picture. The patient player starts;
+// the bike rides right, by steps of 3 that the rule makes 4; F2 on the eleventh pass ends the
+// game.
+TEST(GameRunRedFirstLevel, OnACompositeMonitorTheBikeKeepsItsColoursAsItMoves) {
+    gamerun::RunSetup setup;
+    setup.gameFile = "composite_odd_step.gme";
+    setup.clock = kTopWallClock;
+    setup.rgbMonitor = false;
+    GameRun run(setup);
+    std::vector<Prompt> prompts;
+    answerPrompts(run, prompts, gamerun::kDigit3);
+    host::Monitor monitor(host::MonitorChoice::Auto);
+    host::RgbImage arena;
+    // The monitor's picture around the bike (4 pixels either side, the filters' reach beyond
+    // that), and where the bike was; from the fifth pass, when the trail behind the bike is
+    // longer than that.
+    struct Look {
+        int bikeX = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+    std::vector<Look> looks;
+    run.onTick = [&](GameRun& r, const Snapshot& s) {
+        const host::RgbImage& picture = monitor.picture(r.m());
+        if (s.tick >= 5 && s.tick <= 10) {
+            Look look{s.bike.bikeX, {}};
+            for (int y = s.bike.bikeY - 2; y < s.bike.bikeY + 8; ++y)
+                for (int x = 2 * (s.bike.bikeX - 4); x < 2 * (s.bike.bikeX + 10); ++x)
+                    look.pixels.push_back(picture.pixels[static_cast<std::size_t>(y * picture.width + x)]);
+            looks.push_back(look);
+        }
+        if (s.tick == 10) arena = picture;
+        if (s.tick == 11) r.press(gamerun::kF2);
+    };
+    run.run();
+    ASSERT_EQ(looks.size(), 6u);
+    for (std::size_t i = 1; i < looks.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "bike at x " << looks[i].bikeX);
+        EXPECT_EQ(looks[i].bikeX % 2, 1) << "the odd-column rule";
+        EXPECT_GT(looks[i].bikeX, looks[i - 1].bikeX) << "riding right";
+        EXPECT_TRUE(looks[i].pixels == looks[0].pixels) << "the bike looks as it did at x " << looks[0].bikeX;
+    }
+    // The arena, the status strip and the bike with its trail, as the monitor showed them: the
+    // golden picture is the one docs/COMPOSITE.md shows.
+    ASSERT_EQ(arena.width, 640);
+    const std::string golden = std::string(PRISM_SOURCE_DIR) + "/docs/composite/arena.png";
+    const std::string shown = (run.out() / "arena.png").string();
+    ASSERT_TRUE(host::writePng(shown, arena));
+    if (testing_support::updatingGolden()) {
+        std::filesystem::copy_file(shown, golden, std::filesystem::copy_options::overwrite_existing);
+    } else {
+        const auto want = testing_support::readPng(golden);
+        ASSERT_TRUE(want.has_value()) << "no golden picture " << golden << ": run the tests with PRISM_UPDATE_GOLDEN=1";
+        EXPECT_TRUE(testing_support::readPng(shown)->rgb == want->rgb) << "the picture differs from " << golden;
+    }
 }
 
 TEST(GameRunRedFirstLevel, PromotionThenSetUpPromptThenPlay) {

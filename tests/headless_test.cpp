@@ -1,7 +1,6 @@
 // The headless host: options, scripted runs of the test programs in virtual time, the files a
 // run writes, and exit statuses.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,8 @@
 #include "host/common/host.h"
 #include "host/common/run_report.h"
 #include "host/headless/script_engine.h"
+#include "file_bytes.h"
+#include "png_pixels.h"
 #include "programs/test_programs.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ TEST(HostOptions, GoodCommandLines) {
         const host::Options o =
             parseGood({"--headless", "--script", "run.script", "--clock", "2024-02-29 23:59:58", "--joystick",
                        "--no-colour-adapter", "--audio-out", "out.wav", "--stats", "s.json", "--final-screen",
-                       "end.png", "--scale", "3", "--fullscreen"});
+                       "end.png", "--scale", "3", "--fullscreen", "--monitor", "composite"});
         EXPECT_EQ(o.script, "run.script");
         ASSERT_TRUE(o.clock.has_value());
         EXPECT_EQ(o.clock->year, 2024);
@@ -64,6 +65,7 @@ TEST(HostOptions, GoodCommandLines) {
         EXPECT_EQ(o.finalScreen, "end.png");
         EXPECT_EQ(o.scale, 3);
         EXPECT_TRUE(o.fullscreen);
+        EXPECT_EQ(o.monitor, host::MonitorChoice::Composite);
 
         const pc::MachineConfig config = host::machineConfig(o);
         EXPECT_EQ(config.startTime.year, 2024);
@@ -71,6 +73,9 @@ TEST(HostOptions, GoodCommandLines) {
         EXPECT_FALSE(config.colourAdapter);
         EXPECT_TRUE(config.gamePort);
     }
+    EXPECT_EQ(parseGood({}).monitor, host::MonitorChoice::Auto);
+    EXPECT_EQ(parseGood({"--monitor", "rgb"}).monitor, host::MonitorChoice::Rgb);
+    EXPECT_EQ(parseGood({"--monitor", "composite", "--monitor", "auto"}).monitor, host::MonitorChoice::Auto);
     const pc::MachineConfig plain = host::machineConfig(parseGood({}));
     EXPECT_TRUE(plain.colourAdapter);
     EXPECT_FALSE(plain.gamePort);
@@ -103,6 +108,8 @@ TEST(HostOptions, BadCommandLinesAreRefusedWithAMessage) {
         {{"--scale", "0"}, "--scale"},
         {{"--scale", "17"}, "--scale"},
         {{"--scale", "2x"}, "--scale"},
+        {{"--monitor", "RGB"}, "--monitor wants rgb, composite or auto"},
+        {{"--monitor"}, "--monitor needs a value"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> args = c.args;
@@ -178,31 +185,11 @@ RunOutcome runHeadless(const TempFolder& folder, const std::string& program, con
 }
 
 // Golden files live in tests/fixtures/headless/; PRISM_UPDATE_GOLDEN=1 writes them from this run.
-bool updatingGolden() {
-    const char* update = std::getenv("PRISM_UPDATE_GOLDEN");
-    return update != nullptr && std::string(update) == "1";
-}
+using testing_support::updatingGolden;
 
 std::string goldenPath(const std::string& name) { return std::string(PRISM_FIXTURES_DIR) + "/headless/" + name; }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-std::optional<Picture> readPng(const std::string& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
-    png.format = PNG_FORMAT_RGB;
-    Picture picture{static_cast<int>(png.width), static_cast<int>(png.height), {}};
-    picture.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return picture;
-}
+using testing_support::readPng;
 
 void expectMatchesGolden(const std::string& produced, const std::string& name) {
     SCOPED_TRACE(name);
@@ -232,7 +219,7 @@ TEST(HeadlessRun, EachModeIsShownAsTextAndAsPicture) {
         {"text80", "80 COLUMNS"}, {"text40", "40 COLUMNS"}, {"mode1", "MODE 1"}, {"mode2", "MODE 2"}};
     for (const auto& [name, title] : screens) {
         script += "wait-text \"" + std::string(title) + "\" 5s\n";
-        script += "screenshot " + folder.file(std::string(name) + ".png") + "\n";
+        script += "screenshot " + folder.file(std::string(name) + ".png") + " raw\n";
         script += "dump-screen " + folder.file(std::string(name) + ".txt") + "\n";
         script += "key Space\n";
     }
@@ -398,6 +385,38 @@ TEST(HeadlessRun, FinalScreenAndStatisticsAtExit) {
     EXPECT_EQ(png.status, 2);
     ASSERT_EQ(png.messages.size(), 1u);
     EXPECT_EQ(png.messages[0], "cannot write the statistics to /nonexistent/dir/stats.json");
+}
+
+// Screenshots and the final screen show what the chosen monitor shows; "raw" keeps the adapter's
+// pixels whatever the monitor.
+TEST(HeadlessRun, ScreenshotsShowWhatTheMonitorShows) {
+    for (const host::MonitorChoice choice : {host::MonitorChoice::Rgb, host::MonitorChoice::Composite}) {
+        const bool composite = choice == host::MonitorChoice::Composite;
+        SCOPED_TRACE(composite ? "composite" : "rgb");
+        TempFolder folder;
+        host::Options options;
+        options.monitor = choice;
+        options.finalScreen = folder.file("end.png");
+        const RunOutcome run = runHeadless(folder, "MODES",
+                                           "wait-text \"80 COLUMNS\" 5s\nkey Space\nwait-text \"40 COLUMNS\" 5s\n"
+                                           "key Space\nwait-text \"MODE 1\" 5s\nscreenshot " +
+                                               folder.file("shown.png") + "\nscreenshot " + folder.file("raw.png") + " raw\n",
+                                           options);
+        for (const auto& m : run.messages) ADD_FAILURE() << m;
+        const auto shown = readPng(folder.file("shown.png"));
+        const auto raw = readPng(folder.file("raw.png"));
+        const auto end = readPng(folder.file("end.png"));
+        ASSERT_TRUE(shown && raw && end);
+        // The adapter's pixels are the mode 1 golden picture either way.
+        const auto golden = readPng(goldenPath("mode1.png"));
+        ASSERT_TRUE(golden.has_value());
+        EXPECT_TRUE(raw->rgb == golden->rgb);
+        // The composite monitor's picture is a line of 640 dots, and not the adapter's colours.
+        EXPECT_EQ(shown->width, composite ? 640 : 320);
+        EXPECT_EQ(shown->rgb == raw->rgb, !composite);
+        // The run ended on the same screen.
+        EXPECT_TRUE(end->rgb == shown->rgb);
+    }
 }
 
 TEST(HeadlessRun, AudioOutRendersTheSpeakerInEmulatedTime) {

@@ -22,6 +22,7 @@ std::variant<host::Options, std::string> parse(std::vector<const char*> args) {
 const char* goodValue(std::string_view name) {
     if (name == "--clock") return "1986-05-17 09:30:00";
     if (name == "--scale") return "2";
+    if (name == "--monitor") return "composite";
     return "file.out";
 }
 

@@ -6,6 +6,7 @@
 
 #include "fixtures/loader/loader_rig.h"
 #include "loader/main_flow.h"
+#include "png_pixels.h"
 
 namespace {
 
@@ -219,6 +220,15 @@ TEST(LoaderRun, MonitorKeyTwiceLeavesTheMarkerAsItWas) {
         EXPECT_EQ(monitorLine("twice.txt"), present ? rgb : composite);
         // An existing marker has been written afresh: only the end-of-file byte.
         EXPECT_EQ(folder.read("RGB"), present ? std::optional<std::string>("\x1A") : std::nullopt);
+        // The monitor follows at once: the composite monitor's picture is 640 dots wide, the RGB
+        // monitor's picture of 40-column text 320 pixels.
+        auto width = [&](const char* shot) {
+            const auto picture = testing_support::readPng((out.path() / shot).string());
+            return picture ? picture->width : 0;
+        };
+        EXPECT_EQ(width("before.png"), present ? 320 : 640);
+        EXPECT_EQ(width("once.png"), present ? 640 : 320);
+        EXPECT_EQ(width("twice.png"), present ? 320 : 640);
     }
 }
 

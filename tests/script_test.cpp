@@ -96,6 +96,8 @@ TEST(ScriptParse, EachCommandAndItsArguments) {
     }
     EXPECT_EQ(parseOne("screenshot shots/title.png").path, "shots/title.png");
     EXPECT_EQ(parseOne("screenshot \"my shot.PNG\"").path, "my shot.PNG");
+    EXPECT_FALSE(parseOne("screenshot shot.png").raw);
+    EXPECT_TRUE(parseOne("screenshot shot.png raw # the adapter's pixels").raw);
     EXPECT_EQ(parseOne("dump-screen screen.txt # after the title").path, "screen.txt");
 }
 
@@ -145,6 +147,7 @@ TEST(ScriptParse, BadLinesAreRefusedWithTheirLineNumber) {
         {"button A1 pressed", 1, "down or up"},
         {"screenshot shot.bmp", 1, ".png"},
         {"screenshot", 1, "missing file name"},
+        {"screenshot shot.png rgb", 1, "with raw, not \"rgb\""},
         {"dump-screen", 1, "missing file name"},
     };
     for (const Case& c : cases) {

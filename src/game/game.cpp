@@ -13,11 +13,13 @@ void Game::step(int line) {
 
 namespace {
 
+// The program start, again and again: the end menu's restart begins at the program start with
+// the records kept.
 class GameProgram final : public pc::Program {
 public:
-    explicit GameProgram(pc::Machine& m) : g_(m) {}
+    explicit GameProgram(pc::Machine& m) : owned_(std::make_unique<Game>(m)), g_(*owned_) {}
+    explicit GameProgram(Game& g) : g_(g) {}
     void run() override {
-        // The end menu's restart begins again at the program start with the records kept.
         for (;;) {
             try {
                 ProgramStart(g_);
@@ -27,11 +29,14 @@ public:
     }
 
 private:
-    Game g_;
+    std::unique_ptr<Game> owned_;
+    Game& g_;
 };
 
 }  // namespace
 
 std::unique_ptr<pc::Program> makeGame(pc::Machine& machine) { return std::make_unique<GameProgram>(machine); }
+
+std::unique_ptr<pc::Program> makeGameOn(Game& g) { return std::make_unique<GameProgram>(g); }
 
 }  // namespace game

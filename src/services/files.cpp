@@ -210,6 +210,7 @@ bool isPlainDosName(std::string_view name) {
 struct Files::State {
     fs::path folder = ".";
     FileTable table;
+    std::uint64_t nameChanges = 0;
 
     // The folder entry a plain name stands for: a regular file whose name equals it ignoring
     // case. A Linux folder may hold several spellings; the upper-case one (as the programs
@@ -234,7 +235,10 @@ struct Files::State {
 Files::Files(Machine& machine) : machine_(machine), state_(std::make_unique<State>()) {}
 Files::~Files() = default;
 
-void Files::setFolder(fs::path folder) { state_->folder = std::move(folder); }
+void Files::setFolder(fs::path folder) {
+    state_->folder = std::move(folder);
+    ++state_->nameChanges;
+}
 const fs::path& Files::folder() const { return state_->folder; }
 
 // ---- Opening and closing -----------------------------------------------------------------------
@@ -261,7 +265,10 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
         // Output replaces the old file by an empty one; random keeps it. A new file is created
         // under the upper-case name; O_EXCL keeps a new file from replacing anything.
         int flags = O_CLOEXEC | (mode == FileMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
-        if (!entry) flags |= O_CREAT | O_EXCL;
+        if (!entry) {
+            flags |= O_CREAT | O_EXCL;
+            ++state_->nameChanges;
+        }
         file->fd = Descriptor(::open(path.c_str(), flags, 0666));
         if (!file->fd) return dosErrorFor(errno, true);
         if (mode == FileMode::Random) file->buffer.assign(static_cast<std::size_t>(recordLength), '\0');
@@ -519,6 +526,7 @@ void Files::deleteFile(std::string_view name) {
     if (!isPlainDosName(name)) machine_.raise(kBadFileName);
     const auto entry = state_->findEntry(name);
     if (!entry) machine_.raise(kFileNotFound);
+    ++state_->nameChanges;
     if (::unlink(state_->pathOf(*entry).c_str()) != 0) {
         machine_.raise(errno == ENOENT ? kFileNotFound : dosErrorFor(errno, true));
     }
@@ -533,6 +541,7 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     if (state_->findEntry(newName)) machine_.raise(kFileAlreadyExists);
     const fs::path from = state_->pathOf(*entry);
     const fs::path to = state_->pathOf(upperCase(newName));
+    ++state_->nameChanges;
     // RENAME_NOREPLACE: never replace whatever else may hold the new name meanwhile.
     int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0 && errno == EINVAL) {
@@ -568,6 +577,8 @@ void Files::replaceFile(std::string_view newName, std::string_view oldName) {
 bool Files::exists(std::string_view name) const {
     return isPlainDosName(name) && state_->findEntry(name).has_value();
 }
+
+std::uint64_t Files::nameChanges() const { return state_->nameChanges; }
 
 std::vector<std::uint8_t> Files::readAll(std::string_view name) {
     if (!isPlainDosName(name)) machine_.raise(kBadFileName);

@@ -138,6 +138,9 @@ public:
 
     // Whether a plain DOS name exists in the folder (no poll, no error).
     bool exists(std::string_view name) const;
+    // Grows with every file the services create, delete or rename, and with a new folder: a
+    // host that watches for a file (the monitor marker) need look again only when it moved.
+    std::uint64_t nameChanges() const;
     // The whole content of a file, for services that read a file in one go (image files).
     // No poll point; errors 64 (bad name), 53 (missing), 57 (unreadable) are raised.
     std::vector<std::uint8_t> readAll(std::string_view name);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "game/play/main_loop.h"
+#include "game/game.h"
 #include "services/machine.h"
 #include "services/runner.h"
 
@@ -23,23 +23,6 @@ constexpr std::uint8_t kScanEnter = 28;
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// The game program on the run's game object, restarted from the end menu as bik1 is.
-class ObservedGame final : public pc::Program {
-public:
-    explicit ObservedGame(game::Game& g) : g_(g) {}
-    void run() override {
-        for (;;) {
-            try {
-                game::ProgramStart(g_);
-            } catch (const game::RestartGame&) {
-            }
-        }
-    }
-
-private:
-    game::Game& g_;
-};
 
 // The loader is not part of a run: reaching it ends the run.
 class LoaderStandIn final : public pc::Program {
@@ -73,7 +56,7 @@ public:
         m.addTimeSource(this);
         m.setTickListener([this] { onPass(); });
         pc::ProgramTable programs;
-        programs.add("bik1", [this](pc::Machine&) { return std::make_unique<ObservedGame>(*game_); });
+        programs.add("bik1", [this](pc::Machine&) { return game::makeGameOn(*game_); });
         programs.add("PRZR", [](pc::Machine&) -> std::unique_ptr<pc::Program> { return std::make_unique<LoaderStandIn>(); });
         result_ = pc::runSystem(m, programs, "bik1");
         m.setTickListener({});

@@ -24,6 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
+# As a play folder starts: with the monitor marker RGB, so the window shows the adapter's pixels.
+printf '\032' >RGB
 
 failures=0
 fail() {

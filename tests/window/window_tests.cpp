@@ -5,16 +5,20 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/common/composite_decoder.h"
 #include "host/common/host.h"
 #include "host/sdl/audio_queue.h"
 #include "host/sdl/game_controllers.h"
 #include "host/sdl/keyboard.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/virtual_joystick.h"
+#include "host/sdl/window.h"
+#include "png_pixels.h"
 #include "services/machine.h"
 
 namespace {
@@ -294,6 +298,55 @@ TEST(GameControllers, TwoDevicesAreJoysticksAAndBInTheOrderTheyCame) {
     m.settle();
     EXPECT_EQ(m.sticks()[0], 0);
     EXPECT_EQ(m.buttons(), (std::vector<int>{0, -1, 0, 0}));
+}
+
+// The window is the monitor on the adapter. Left at auto it follows the marker file RGB at once
+// as the loader's F8 writes and deletes it: the next update presents the other monitor's
+// picture, and F12's screenshots show the same.
+TEST(Window, FollowsTheMonitorMarkerAtOnce) {
+    pc::ScratchFolder play;
+    // Screenshots are saved in the current folder.
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::current_path(play.path());
+    pc::Machine machine;
+    machine.files.setFolder(play.path());
+    machine.display.setColour(15, 1);  // a blue screen of colour text
+    machine.display.clearScreen();
+    auto writeMarker = [&] {
+        machine.files.open("RGB", 1, pc::FileMode::Output);
+        machine.files.close(1);
+    };
+    // The centre of a screenshot as 0xRRGGBB, and the picture's width.
+    auto shot = [&](host::Window& window) -> std::pair<std::uint32_t, int> {
+        const auto picture = testing_support::readPng(window.saveScreenshot(machine));
+        if (!picture) return {0xFFFFFFFF, 0};
+        return {picture->at(picture->width / 2, 100), picture->width};
+    };
+    host::CompositeDecoder decoder;
+    const std::uint32_t compositeBlue = decoder.decode(machine.display.frame()).pixels[100 * 640 + 320];
+    ASSERT_NE(compositeBlue, 0x0000AAu);
+
+    writeMarker();
+    host::Window window(host::Options{});
+    EXPECT_TRUE(window.update(machine, /*force=*/true));
+    EXPECT_EQ(shot(window), std::make_pair(std::uint32_t{0x0000AA}, 640));
+    EXPECT_FALSE(window.update(machine, true)) << "nothing changed";
+
+    machine.files.deleteFile("RGB");  // F8: composite
+    EXPECT_TRUE(window.update(machine, true)) << "the marker went";
+    EXPECT_EQ(shot(window), std::make_pair(compositeBlue, 640));
+    EXPECT_FALSE(window.update(machine, true));
+
+    writeMarker();  // F8 again: RGB
+    EXPECT_TRUE(window.update(machine, true)) << "the marker came back";
+    EXPECT_EQ(shot(window), std::make_pair(std::uint32_t{0x0000AA}, 640));
+
+    // Chosen outright, the monitor stays whatever the marker says.
+    host::Options composite;
+    composite.monitor = host::MonitorChoice::Composite;
+    host::Window fixed(composite);
+    EXPECT_EQ(shot(fixed), std::make_pair(compositeBlue, 640));
+    std::filesystem::current_path(kept);
 }
 
 TEST(SdlHost, ClosingTheWindowSwitchesThePcOff) {

@@ -16,6 +16,11 @@
 
 namespace host {
 
+// The monitor on the adapter (--monitor): the RGB monitor shows the adapter's pixels as they
+// are, the composite monitor what a composite colour monitor made of them; auto is the composite
+// one exactly when the play folder has no marker file RGB.
+enum class MonitorChoice { Auto, Rgb, Composite };
+
 struct Options {
     bool headless = false;
     bool realTime = true;          // paced to the wall clock; headless defaults to virtual time
@@ -28,6 +33,7 @@ struct Options {
     std::string finalScreen;       // --final-screen FILE (.png for a picture)
     int scale = 0;                 // --scale N (0: fit the desktop)
     bool fullscreen = false;       // --fullscreen
+    MonitorChoice monitor = MonitorChoice::Auto;  // --monitor rgb|composite|auto
     bool help = false;             // --help: print the options and exit
 };
 

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/common/host.h"
@@ -115,6 +116,23 @@ const OptionSpec kOptionTable[] = {
      }},
     {"--fullscreen", "", "start in full screen", OptionHosts::window,
      [](Options& o, const std::string&) { return turnOn(o.fullscreen); }},
+    {"--monitor", "rgb|composite|auto",
+     "the monitor on the adapter: rgb shows its pixels as they are, composite what a composite colour "
+     "monitor made of them; auto (the default) is composite exactly when the play folder holds no marker "
+     "file RGB, and follows the loader's F8 at once. Screenshots and --final-screen show what the monitor "
+     "shows",
+     OptionHosts::both,
+     [](Options& o, const std::string& v) -> std::optional<std::string> {
+         static constexpr std::pair<std::string_view, MonitorChoice> kChoices[] = {
+             {"rgb", MonitorChoice::Rgb}, {"composite", MonitorChoice::Composite}, {"auto", MonitorChoice::Auto}};
+         for (const auto& [name, choice] : kChoices) {
+             if (v == name) {
+                 o.monitor = choice;
+                 return std::nullopt;
+             }
+         }
+         return "--monitor wants rgb, composite or auto, not \"" + v + "\"";
+     }},
     {"--help", "", "print this list of options and exit", OptionHosts::both,
      [](Options& o, const std::string&) { return turnOn(o.help); }},
 };

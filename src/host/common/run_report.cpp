@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/common/frame_decoder.h"
 #include "host/common/png_writer.h"
 #include "services/codepage.h"
 
@@ -91,14 +90,8 @@ bool writeScreenText(const std::string& path, const pc::Display& display) {
     return static_cast<bool>(out);
 }
 
-bool writeScreenshot(const std::string& path, const pc::Display& display) {
-    RgbImage image;
-    decodeFrame(display.frame(), image);
-    return writePng(path, image);
-}
-
-bool writeScreenFile(const std::string& path, const pc::Display& display) {
-    return endsWithPng(path) ? writeScreenshot(path, display) : writeScreenText(path, display);
+bool writeScreenFile(const std::string& path, const pc::Machine& machine, Monitor& monitor) {
+    return endsWithPng(path) ? writePng(path, monitor.picture(machine)) : writeScreenText(path, machine.display);
 }
 
 std::string statsJson(const pc::Machine& machine, const RunStats& stats) {
@@ -130,8 +123,10 @@ int finishRun(const pc::Machine& machine, const pc::RunResult& result, const Opt
         // A run whose requested output is missing must not look like a success.
         if (status == kExitNormal) status = kExitBadOptions;
     };
-    if (!options.finalScreen.empty() && !writeScreenFile(options.finalScreen, machine.display))
-        failed("the final screen to", options.finalScreen);
+    if (!options.finalScreen.empty()) {
+        Monitor monitor(options.monitor);
+        if (!writeScreenFile(options.finalScreen, machine, monitor)) failed("the final screen to", options.finalScreen);
+    }
     if (!options.statsFile.empty()) {
         std::ofstream out(options.statsFile, std::ios::binary | std::ios::trunc);
         out << statsJson(machine, stats);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/common/host.h"
+#include "host/common/monitor.h"
 #include "services/machine.h"
 
 namespace host {
@@ -42,10 +43,8 @@ private:
 std::string screenTextUtf8(const pc::Display& display);
 // These return false when the file cannot be written.
 bool writeScreenText(const std::string& path, const pc::Display& display);
-// The screen at its own size in the adapter's colours.
-bool writeScreenshot(const std::string& path, const pc::Display& display);
-// A screenshot when `path` ends in .png (any case), else the text rows.
-bool writeScreenFile(const std::string& path, const pc::Display& display);
+// A screenshot of what `monitor` shows when `path` ends in .png (any case), else the text rows.
+bool writeScreenFile(const std::string& path, const pc::Machine& machine, Monitor& monitor);
 
 // The --stats object.
 std::string statsJson(const pc::Machine& machine, const RunStats& stats);

@@ -33,7 +33,7 @@ public:
         machine_ = &machine;
         clock_.emplace();
         if (script_) {
-            engine_ = std::make_unique<ScriptEngine>(machine, std::move(*script_), messages_);
+            engine_ = std::make_unique<ScriptEngine>(machine, std::move(*script_), messages_, options_.monitor);
             script_.reset();
             machine.addTimeSource(engine_.get());
         }

@@ -232,6 +232,11 @@ ScriptStep parseLine(LineReader& in, const std::string& command) {
         step.op = ScriptOp::Screenshot;
         step.path = in.quoted("file name", true);
         if (!endsWithPng(step.path)) in.fail("a screenshot is a .png file, not \"" + step.path + "\"");
+        if (!in.atEnd()) {
+            const std::string form = in.word("raw");
+            if (form != "raw") in.fail("a screenshot is the monitor's picture, or the adapter's pixels with raw, not \"" + form + "\"");
+            step.raw = true;
+        }
     } else if (command == "dump-screen") {
         step.op = ScriptOp::DumpScreen;
         step.path = in.quoted("file name", true);

@@ -8,7 +8,8 @@
 //   expect-text ROW COL "TEXT"   TEXT must show from row ROW, column COL now
 //   stick A|B X Y                the two axes of joystick A or B (0-255)
 //   button A1|A2|B1|B2 down|up   a joystick button
-//   screenshot FILE.png          the screen at its own size, unscaled
+//   screenshot FILE.png [raw]    the screen as the monitor shows it (see --monitor); raw: the
+//                                adapter's pixels at the screen's own size, unscaled
 //   dump-screen FILE.txt         the 25 text rows (UTF-8)
 //
 // A line whose first non-blank character is "#" is a comment, and so is the rest of a line
@@ -64,6 +65,7 @@ struct ScriptStep {
     pc::JoyButton button = pc::JoyButton::A1;
     bool down = false;           // Button
     std::string path;            // Screenshot, DumpScreen
+    bool raw = false;            // Screenshot: the adapter's pixels, whatever the monitor
 };
 
 struct Script {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "host/common/png_writer.h"
 #include "host/common/run_report.h"
 #include "services/codepage.h"
 
@@ -25,8 +26,9 @@ std::string trimmedRight(std::string text) {
 
 }  // namespace
 
-ScriptEngine::ScriptEngine(pc::Machine& machine, Script script, MessageSink messages)
-    : machine_(machine), script_(std::move(script)), messages_(std::move(messages)), next_(machine.now()) {}
+ScriptEngine::ScriptEngine(pc::Machine& machine, Script script, MessageSink messages, MonitorChoice monitor)
+    : machine_(machine), script_(std::move(script)), messages_(std::move(messages)), monitor_(monitor),
+      next_(machine.now()) {}
 
 void ScriptEngine::onTime(pc::Micros now) {
     while (current_ < script_.steps.size()) {
@@ -94,8 +96,10 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
         case ScriptOp::Screenshot:
         case ScriptOp::DumpScreen: {
             const bool picture = step.op == ScriptOp::Screenshot;
-            const bool written = picture ? writeScreenshot(step.path, machine_.display)
-                                         : writeScreenText(step.path, machine_.display);
+            const bool written =
+                !picture  ? writeScreenText(step.path, machine_.display)
+                : step.raw ? writePng(step.path, monitor_.picture(machine_.display.frame(), false))
+                           : writePng(step.path, monitor_.picture(machine_));
             if (!written) fail(step, std::string(picture ? "screenshot" : "dump-screen") + " cannot write " + step.path);
             return true;
         }

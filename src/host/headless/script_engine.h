@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "host/common/host.h"
+#include "host/common/monitor.h"
 #include "host/headless/script.h"
 #include "services/machine.h"
 
@@ -23,7 +24,8 @@ constexpr pc::Micros kWaitTextPollUs = 10'000;
 
 class ScriptEngine final : public pc::TimeSource {
 public:
-    ScriptEngine(pc::Machine& machine, Script script, MessageSink messages);
+    // Screenshots show what `monitor` shows.
+    ScriptEngine(pc::Machine& machine, Script script, MessageSink messages, MonitorChoice monitor = MonitorChoice::Auto);
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override;
 
@@ -36,6 +38,7 @@ private:
     pc::Machine& machine_;
     Script script_;
     MessageSink messages_;
+    Monitor monitor_;
     std::size_t current_ = 0;   // the step running or next to run
     std::size_t keysPressed_ = 0;  // of the current type/key step
     bool waiting_ = false;      // the current wait has been scheduled

@@ -123,7 +123,7 @@ private:
             std::this_thread::sleep_for(maxWait);
         }
         controllers_->update(machine_->input);
-        if (window_->update(machine_->display.frame()) || machine_->sound.speaker().output().sounding) {
+        if (window_->update(*machine_) || machine_->sound.speaker().output().sounding) {
             lastActivity_ = now;
         }
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
@@ -167,7 +167,7 @@ private:
                 // Closing the window switches the PC off.
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
-                if (handleHostKey(event.key, machine_->display.frame())) return false;
+                if (handleHostKey(event.key, *machine_)) return false;
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
@@ -199,14 +199,14 @@ private:
     }
 
     // Whether the key belongs to the host (and was handled).
-    bool handleHostKey(const SDL_KeyboardEvent& key, const pc::Frame& frame) {
+    bool handleHostKey(const SDL_KeyboardEvent& key, const pc::Machine& machine) {
         switch (hostKey(key.keysym)) {
             case HostKey::Fullscreen:
                 if (key.repeat == 0) window_->toggleFullscreen();
                 return true;
             case HostKey::Screenshot:
                 if (key.repeat == 0) {
-                    const std::string name = window_->saveScreenshot(frame);
+                    const std::string name = window_->saveScreenshot(machine);
                     messages_(name.empty() ? std::string("cannot save a screenshot in this folder")
                                            : "screenshot saved as " + name);
                 }
@@ -220,28 +220,27 @@ private:
     // Shows the last screen until a key is pressed (a fresh press of a key the PC has) or the
     // window is closed.
     void holdLastScreen(const pc::Machine& machine) {
-        const pc::Frame frame = machine.display.frame();
         window_->setTitle("Prism Racer - press a key to close");
-        window_->update(frame, /*force=*/true);
+        window_->update(machine, /*force=*/true);
         // Keys typed before the program ended do not count.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         for (;;) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 100) == 0) {
-                window_->update(frame);
+                window_->update(machine);
                 continue;
             }
             switch (event.type) {
                 case SDL_QUIT:
                     return;
                 case SDL_KEYDOWN:
-                    if (handleHostKey(event.key, frame)) break;
+                    if (handleHostKey(event.key, machine)) break;
                     if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) return;
                     break;
                 case SDL_WINDOWEVENT:
                     window_->invalidate();
-                    window_->update(frame);
+                    window_->update(machine);
                     break;
                 default:
                     break;

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/common/frame_decoder.h"
 #include "host/common/png_writer.h"
 
 namespace host {
@@ -30,10 +29,11 @@ struct FrameKey {
     std::uint8_t colourSelect = 0;
     bool blinkEnabled = false, colourBurst = false;
     int cursorRow = 0, cursorColumn = 0;
+    bool composite = false;  // the monitor shown
     bool operator==(const FrameKey&) const = default;
 };
 
-FrameKey keyOf(const pc::Frame& f) {
+FrameKey keyOf(const pc::Frame& f, bool composite) {
     FrameKey k;
     k.memoryVersion = f.memory != nullptr ? f.memory->version() : 0;
     k.mode = f.mode;
@@ -46,6 +46,7 @@ FrameKey keyOf(const pc::Frame& f) {
         k.cursorRow = f.cursorRow;
         k.cursorColumn = f.cursorColumn;
     }
+    k.composite = composite;
     return k;
 }
 
@@ -70,7 +71,7 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::map<std::pair<int, int>, SDL_Texture*> textures;  // one streaming texture per frame size
-    RgbImage image;
+    Monitor monitor;
     int logicalWidth = 0;
     bool dirty = true;  // redraw even if the frame did not change
     bool everPresented = false;
@@ -123,8 +124,10 @@ struct Window::Impl {
         return texture;
     }
 
-    void present(const pc::Frame& frame, WallClock::time_point now) {
-        decodeFrame(frame, image);
+    explicit Impl(MonitorChoice choice) : monitor(choice) {}
+
+    void present(const pc::Frame& frame, bool composite, WallClock::time_point now) {
+        const RgbImage& image = monitor.picture(frame, composite);
         if (image.width <= 0 || image.height <= 0) return;
         if (image.width != logicalWidth) {
             logicalWidth = image.width;
@@ -150,7 +153,7 @@ struct Window::Impl {
     }
 };
 
-Window::Window(const Options& options) : impl_(std::make_unique<Impl>()) {
+Window::Window(const Options& options) : impl_(std::make_unique<Impl>(options.monitor)) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("cannot open a window");
@@ -180,11 +183,13 @@ Window::Window(const Options& options) : impl_(std::make_unique<Impl>()) {
 
 Window::~Window() = default;
 
-bool Window::update(const pc::Frame& frame, bool force) {
+bool Window::update(const pc::Machine& machine, bool force) {
     Impl& w = *impl_;
     const auto now = WallClock::now();
     if (!force && w.everPresented && now - w.lastPresent < w.refreshInterval) return false;
-    const FrameKey key = keyOf(frame);
+    const pc::Frame frame = machine.display.frame();
+    const bool composite = w.monitor.composite(machine);
+    const FrameKey key = keyOf(frame, composite);
     const bool pictureChanged = !w.everPresented || !(key == w.shown);
     bool changed = force || w.dirty || pictureChanged;
     if (!changed && frame.blinkVisible != w.shownBlinkVisible) {
@@ -193,7 +198,7 @@ bool Window::update(const pc::Frame& frame, bool force) {
         if (!changed) w.shownBlinkVisible = frame.blinkVisible;
     }
     if (!changed) return false;
-    w.present(frame, now);
+    w.present(frame, composite, now);
     w.shown = key;
     w.shownBlinkVisible = frame.blinkVisible;
     return pictureChanged;
@@ -217,9 +222,8 @@ bool Window::fullscreen() const {
     return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
-std::string Window::saveScreenshot(const pc::Frame& frame) {
-    RgbImage image;
-    decodeFrame(frame, image);
+std::string Window::saveScreenshot(const pc::Machine& machine) {
+    const RgbImage& image = impl_->monitor.picture(machine);
     // A new name each time: never overwrite an earlier screenshot or another file.
     while (impl_->screenshotNumber < kMaxScreenshots) {
         char name[32];
