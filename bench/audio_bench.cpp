@@ -27,7 +27,7 @@ void programTone(pc::SpeakerDevice& speaker, pc::Micros at, std::uint32_t diviso
 void renderSeconds(benchmark::State& state, const std::vector<std::uint32_t>& divisors, pc::Micros toneEveryUs) {
     pc::SpeakerDevice speaker;
     host::SpeakerRenderer renderer;
-    speaker.addSink(&renderer);
+    const pc::Attachment rendererAttached = speaker.attach(renderer);
     std::vector<std::int16_t> samples;
     samples.reserve(512);
     pc::Micros now = 0;
@@ -64,7 +64,7 @@ void BM_RenderEngineSweep(benchmark::State& state) {
 void BM_RenderSilence(benchmark::State& state) {
     pc::SpeakerDevice speaker;
     host::SpeakerRenderer renderer;
-    speaker.addSink(&renderer);
+    const pc::Attachment rendererAttached = speaker.attach(renderer);
     std::vector<std::int16_t> samples;
     pc::Micros now = 0;
     for (auto _ : state) {

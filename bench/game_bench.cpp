@@ -150,20 +150,21 @@ void BM_WholeScriptedGame(benchmark::State& state) {
         machine.files.setFolder(folder.path());
         machine.setProgramFolder(folder.path().string());
         machine.setNoticeSink([](const std::string&) {});
-        host->attach(machine);
+        host::HostedRun hosted(*host, machine);
         Player player(machine, {kEnter, kUp, kEnter, kRight, kEnter, kDown, kEnter, kLeft}, 1'500'000);
-        machine.addTimeSource(&player);
+        const pc::Attachment playing = machine.attach(player);
+        std::int64_t ticks = 0;
+        const pc::Attachment counting = machine.onProgramTick([&ticks] { ++ticks; });
         pc::ProgramTable programs;
         programs.add("PRZR", loader::makeLoader);
         programs.add("bik1", gameWith(player));
-        const int status = host->finish(machine, pc::runSystem(machine, programs, "PRZR"));
-        machine.removeTimeSource(&player);
+        const int status = hosted.finish(pc::runSystem(machine, programs, "PRZR"));
         if (status != host::kExitNormal) {
             state.SkipWithError(("the scripted game ended with status " + std::to_string(status) + ": " + failure).c_str());
             break;
         }
         emulatedSeconds += static_cast<double>(machine.now()) / 1e6;
-        gameTicks += machine.programTickStats().ticks;
+        gameTicks += ticks;
     }
     state.counters["emulated_s"] = benchmark::Counter(emulatedSeconds, benchmark::Counter::kIsRate);
     state.counters["game_ticks"] = benchmark::Counter(static_cast<double>(gameTicks), benchmark::Counter::kAvgIterations);
@@ -201,14 +202,13 @@ void BM_GameTick(benchmark::State& state) {
         // "1" at the end menu starts the game again, so the ticks keep coming.
         Player player(machine, {kEnter, kUp, kOne, kRight, kDown, kOne, kLeft}, 700'000);
         Deadline deadline(3'600'000'000);
-        machine.addTimeSource(&player);
-        machine.addTimeSource(&deadline);
+        const pc::Attachment playing = machine.attach(player), ending = machine.attach(deadline);
 
         std::int64_t counted = 0;
         double runWallUs = 0;
         WallClock::time_point lastWall;
         pc::Micros lastEmulated = -1;
-        machine.setTickListener([&] {
+        const pc::Attachment timing = machine.onProgramTick([&] {
             const WallClock::time_point wall = WallClock::now();
             const pc::Micros emulated = machine.now();
             if (lastEmulated >= 0 && emulated - lastEmulated < kPlainTickUs) {
@@ -225,8 +225,6 @@ void BM_GameTick(benchmark::State& state) {
         } catch (const EnoughTicks&) {
         } catch (const TooLong&) {
         }
-        machine.removeTimeSource(&deadline);
-        machine.removeTimeSource(&player);
         if (counted < kTicks) {
             state.SkipWithError("the game ended before enough ticks had run");
             break;
@@ -273,21 +271,22 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
         machine.files.setFolder(folder.path());
         machine.setNoticeSink([](const std::string&) {});
         Player player(machine, {kEnter, kUp, kOne, kRight, kDown, kOne, kLeft}, 700'000);
-        machine.addTimeSource(&player);
+        const pc::Attachment playing = machine.attach(player);
         std::unique_ptr<host::RealTimePacer> pacer;
+        pc::Attachment pacing;
         WallClock::time_point anchorWall;
         pc::Micros anchorEmulated = 0;
 
         std::int64_t runTicks = 0;
         WallClock::time_point lastWall;
         pc::Micros lastEmulated = -1;
-        machine.setTickListener([&] {
+        const pc::Attachment timing = machine.onProgramTick([&] {
             const pc::Micros emulated = machine.now();
             if (!pacer) {
-                pacer = std::make_unique<host::RealTimePacer>(machine, [](std::chrono::microseconds maxWait) {
+                pacer = std::make_unique<host::RealTimePacer>(emulated, [](std::chrono::microseconds maxWait) {
                     std::this_thread::sleep_for(maxWait);
                 }, stepUs);
-                machine.addTimeSource(pacer.get());
+                pacing = machine.attach(*pacer);
                 anchorWall = WallClock::now();
                 anchorEmulated = emulated;
             }
@@ -309,8 +308,6 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
             pc::runSystem(machine, programs(player), "bik1");
         } catch (const EnoughTicks&) {
         }
-        if (pacer) machine.removeTimeSource(pacer.get());
-        machine.removeTimeSource(&player);
         if (runTicks < kTicks) {
             state.SkipWithError("the game ended before enough ticks had run");
             break;

@@ -35,9 +35,7 @@ void BM_HeadlessBusyWait(benchmark::State& state) {
     for (auto _ : state) {
         auto host = host::makeHeadlessHost(options, {});
         pc::Machine machine(host::machineConfig(options));
-        host->attach(machine);
-        const pc::RunResult result = pc::runSystem(machine, programs, "BUSY");
-        benchmark::DoNotOptimize(host->finish(machine, result));
+        benchmark::DoNotOptimize(host::runHosted(*host, machine, programs, "BUSY").status);
         emulatedSeconds += static_cast<double>(machine.now()) / 1e6;
     }
     state.counters["emulated_s"] = benchmark::Counter(emulatedSeconds, benchmark::Counter::kIsRate);

@@ -125,24 +125,6 @@ private:
 inline constexpr Typist::Key kEnter{28, 13}, kUp{72, 0}, kDown{80, 0}, kLeft{75, 0}, kRight{77, 0};
 inline constexpr Typist::Key kF9{67, 0}, kF10{68, 0};
 
-// Time sources taken off the machine when the scope ends (the machine may outlive them).
-class Attached {
-public:
-    Attached(pc::Machine& machine, std::initializer_list<pc::TimeSource*> sources)
-        : machine_(machine), sources_(sources) {
-        for (pc::TimeSource* s : sources_) machine_.addTimeSource(s);
-    }
-    ~Attached() {
-        for (pc::TimeSource* s : sources_) machine_.removeTimeSource(s);
-    }
-    Attached(const Attached&) = delete;
-    Attached& operator=(const Attached&) = delete;
-
-private:
-    pc::Machine& machine_;
-    std::vector<pc::TimeSource*> sources_;
-};
-
 // Splits the input: the first `n` bytes (zeros where the input is shorter) and the rest.
 struct Split {
     std::string head;

@@ -81,10 +81,12 @@ void play(pc::Machine& m, fuzzrig::Deadline& deadline) {
     pc::ProgramTable programs;
     programs.add("bik1", game::makeGame);
     programs.add("PRZR", [](pc::Machine&) -> std::unique_ptr<pc::Program> { return std::make_unique<LoaderStandIn>(); });
+    int ticks = 0;
+    const pc::Attachment counting = m.onProgramTick([&ticks] { ++ticks; });
     const pc::RunResult result = pc::runSystem(m, programs, "bik1");
     if (result.poweredOff) {
         check(deadline.reached(), "the game switched the machine off");
-        if (m.programTickStats().ticks == 0) fail("the game never reached its tick loop (at line " + std::to_string(m.line()) + "); the screen:\n" + fuzzrig::screen(m));
+        if (ticks == 0) fail("the game never reached its tick loop (at line " + std::to_string(m.line()) + "); the screen:\n" + fuzzrig::screen(m));
     }
 }
 
@@ -119,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             fuzzrig::kDown, fuzzrig::kF9, fuzzrig::kLeft},
                            300'000);
     fuzzrig::Deadline deadline(playing ? kPlayUs : kStartUpLimitUs);
-    fuzzrig::Attached attached(m, {&player, &deadline});
+    const pc::Attachment playerAttached = m.attach(player), deadlineAttached = m.attach(deadline);
     if (playing) {
         play(m, deadline);
     } else {

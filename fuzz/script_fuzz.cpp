@@ -84,10 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::MachineConfig config;
     config.gamePort = true;
     pc::Machine machine(config);
-    host::ScriptEngine engine(machine, std::move(runnable), {});
+    host::Console console(machine);
+    host::ScriptEngine engine(console, std::move(runnable), {});
     // Every step takes at most a wait's worth of time and some key presses.
     fuzzrig::Deadline deadline(static_cast<pc::Micros>(kMostSteps) * 1'000'000 + 10'000'000);
-    fuzzrig::Attached attached(machine, {&engine, &deadline});
+    const pc::Attachment engineAttached = machine.attach(engine), deadlineAttached = machine.attach(deadline);
     pc::ProgramTable programs;
     programs.add("ECHO", [](pc::Machine& m) { return std::make_unique<Echo>(m); });
     const pc::RunResult result = pc::runSystem(machine, programs, "ECHO");

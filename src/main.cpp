@@ -56,11 +56,9 @@ int main(int argc, char** argv) {
 
     pc::MachineConfig config = host::machineConfig(options);
     host->adjustConfig(config);
+    // A hand-off checks that the other program's executable is in the current folder (the
+    // machine's default program folder).
     pc::Machine machine(config);
-    // A hand-off checks that the other program's executable is in the current folder.
-    machine.setProgramFolder(".");
     machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
-    host->attach(machine);
-    const pc::RunResult result = pc::runSystem(machine, programs, first);
-    return host->finish(machine, result);
+    return host::runHosted(*host, machine, programs, first).status;
 }

@@ -41,7 +41,7 @@ struct Script {
     Samples render(pc::Micros untilUs, pc::Micros chunkUs = 0) const {
         pc::SpeakerDevice speaker;
         host::SpeakerRenderer renderer(kRate);
-        speaker.addSink(&renderer);
+        const pc::Attachment rendererAttached = speaker.attach(renderer);
         Samples out;
         std::size_t next = 0;
         pc::Micros t = 0;
@@ -112,7 +112,7 @@ TEST(WavCapture, AKnownToneHasItsPitchAndLength) {
     const fs::path wav = folder.path / "tone.wav";
     pc::Machine m;
     host::SpeakerRenderer renderer(kRate);
-    m.sound.speaker().addSink(&renderer);
+    const pc::Attachment rendererAttached = m.sound.speaker().attach(renderer);
     const pc::Micros start = m.now() + m.timing().pollPoint;
     m.sound.playMusic("MB");
     m.sound.playTone(440, 16);  // 512 units, divisor 2711

@@ -133,7 +133,7 @@ TEST(GameRunRedFirstLevel, OnACompositeMonitorTheBikeKeepsItsColoursAsItMoves) {
     };
     std::vector<Look> looks;
     run.onTick = [&](GameRun& r, const Snapshot& s) {
-        const host::RgbImage& picture = monitor.picture(r.m());
+        const host::RgbImage& picture = monitor.picture(host::Console(r.m()));
         if (s.tick >= 5 && s.tick <= 10) {
             Look look{s.bike.bikeX, {}};
             for (int y = s.bike.bikeY - 2; y < s.bike.bikeY + 8; ++y)

@@ -337,14 +337,13 @@ TEST_P(GameFileRefusal, ReportsTheErrorBeepsAndEndsOnAKey) {
     }
     rig.write("CHAIN.DAT", chainFile("1", "0"));
     SpeakerLog speaker;
-    rig.m.sound.speaker().addSink(&speaker);
+    const pc::Attachment speakerAttached = rig.m.sound.speaker().attach(speaker);
     rig.m.input.hostKeyPress(frametest::kKeyX.scanCode, frametest::kKeyX.character);  // typed ahead
     bool waited = false;
     rig.later(1'000'000, [&] { waited = true; });
     rig.typeLater(frametest::kKeyEnter, 2'000'000);
 
     const Ending ending = startUp();
-    rig.m.sound.speaker().removeSink(&speaker);
 
     EXPECT_TRUE(waited);
     EXPECT_EQ(ending.kind, Ending::Exit);

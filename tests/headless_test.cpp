@@ -175,12 +175,14 @@ RunOutcome runHeadless(const TempFolder& folder, const std::string& program, con
     pc::MachineConfig config = host::machineConfig(options);
     host->adjustConfig(config);
     pc::Machine machine(config);
+    // The test programs' executables are nowhere: FIRST may hand over to SECOND all the same.
+    machine.acceptEveryProgram();
     machine.setNoticeSink([&run](const std::string& notice) { run.messages.push_back(notice); });
-    host->attach(machine);
-    run.result = pc::runSystem(machine, testprograms::programTable(log), program);
-    run.status = host->finish(machine, run.result);
+    const host::HostedResult hosted = host::runHosted(*host, machine, testprograms::programTable(log), program);
+    run.result = hosted.result;
+    run.status = hosted.status;
     run.endUs = machine.now();
-    run.screen = host::screenTextUtf8(machine.display);
+    run.screen = host::screenTextUtf8(machine.display.screenText());
     return run;
 }
 

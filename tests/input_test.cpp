@@ -192,6 +192,7 @@ TEST(InputTraps, AHandlerThatThrowsLeavesItsSlotStoppedAsIfItNeverReturned) {
 
 TEST(InputTraps, AHandOffFromAHandlerLeavesNoTrapsForTheNextProgram) {
     pc::Machine m;
+    m.acceptEveryProgram();
     int f1Calls = 0, f2Calls = 0;
     m.input.setKeyHandler(1, [&] { ++f1Calls; });
     m.input.setKeyHandler(2, [&] { ++f2Calls; });

@@ -101,8 +101,7 @@ void schedulePlayer(LoaderRig& rig, const Player& player) {
 class PromptLog final : public pc::TimeSource {
 public:
     static constexpr pc::Micros kLookEveryUs = 20'000;
-    explicit PromptLog(pc::Machine& m) : m_(m) { m_.addTimeSource(this); }
-    ~PromptLog() override { m_.removeTimeSource(this); }
+    explicit PromptLog(pc::Machine& m) : m_(m), attached_(m.attach(*this)) {}
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override {
         next_ = now + kLookEveryUs;
@@ -121,6 +120,7 @@ private:
     pc::Machine& m_;
     pc::Micros next_ = 0;
     bool asking_ = false;
+    pc::Attachment attached_;
 };
 
 std::string prompt(const char* direction, char axis, int centre) {

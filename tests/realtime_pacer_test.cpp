@@ -38,15 +38,15 @@ struct PacedMachine {
     FakeWall wall;
     FakePump pump{wall, 0, {}};
     host::RealTimePacer pacer;
+    pc::Attachment pacing;
     Clock::time_point start;
     PacedMachine(pc::Micros stepUs = 2000)
-        : pacer(machine, [this](microseconds w) {
+        : pacer(machine.now(), [this](microseconds w) {
               if (pump(w)) pacer.stopWaiting();
-          }, stepUs, [this] { return wall(); }) {
+          }, stepUs, [this] { return wall(); }),
+          pacing(machine.attach(pacer)) {
         start = wall.now;
-        machine.addTimeSource(&pacer);
     }
-    ~PacedMachine() { machine.removeTimeSource(&pacer); }
     pc::Micros wallElapsedUs() const {
         return std::chrono::duration_cast<microseconds>(wall.now - start).count();
     }
@@ -144,35 +144,33 @@ TEST(RealTimePacer, APumpThatSwitchesOffEndsTheRunAndLeavesTheMachineUsable) {
     int calls = 0;
     FakeWall wall;
     host::RealTimePacer pacer(
-        machine,
+        machine.now(),
         [&](microseconds w) {
             wall.now += w;
             if (++calls == 3) throw pc::PowerOff{0};
         },
         2000, [&] { return wall(); });
-    machine.addTimeSource(&pacer);
+    const pc::Attachment pacing = machine.attach(pacer);
     EXPECT_THROW(machine.advanceTo(100000), pc::PowerOff);
     // The step that threw is not repeated; time can move on.
     const pc::Micros next = pacer.nextEventUs();
     EXPECT_GT(next, machine.now());
     machine.advanceTo(next);
     EXPECT_EQ(calls, 4);
-    machine.removeTimeSource(&pacer);
 }
 
 TEST(RealTimePacer, WaitsForTheRealClock) {
     pc::Machine machine;
     int pumps = 0;
-    host::RealTimePacer pacer(machine, [&](microseconds w) {
+    host::RealTimePacer pacer(machine.now(), [&](microseconds w) {
         ++pumps;
         std::this_thread::sleep_for(w);
     });
-    machine.addTimeSource(&pacer);
+    const pc::Attachment pacing = machine.attach(pacer);
     const auto start = Clock::now();
     machine.advanceTo(20000);
     EXPECT_GE(Clock::now() - start, microseconds(20000));
     EXPECT_GE(pumps, 10);
-    machine.removeTimeSource(&pacer);
 }
 
 }  // namespace

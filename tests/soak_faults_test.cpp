@@ -143,14 +143,11 @@ public:
         m.setNoticeSink([&](const std::string& notice) { ending.notices.push_back(notice); });
         Steps player(m, std::move(steps));
         Deadline deadline(8 * 60 * kSecond);
-        m.addTimeSource(&player);
-        m.addTimeSource(&deadline);
+        const pc::Attachment playing = m.attach(player), stopping = m.attach(deadline);
         pc::ProgramTable programs;
         programs.add("PRZR", loader::makeLoader);
         programs.add("bik1", game::makeGame);
         ending.result = pc::runSystem(m, programs, first);
-        m.removeTimeSource(&player);
-        m.removeTimeSource(&deadline);
         ending.stepsDone = player.done();
         ending.endUs = m.now();
         for (const std::string& row : m.display.screenText()) ending.screen += row + "\n";

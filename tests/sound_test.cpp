@@ -59,12 +59,12 @@ TEST(MusicArithmetic, NoteLengthsAndArticulation) {
 }
 
 struct SoundFixture : ::testing::Test {
-    explicit SoundFixture(pc::MachineConfig config = {}) : m(config) { m.sound.speaker().addSink(&rec); }
-    ~SoundFixture() override { m.sound.speaker().removeSink(&rec); }
+    explicit SoundFixture(pc::MachineConfig config = {}) : m(config), recording(m.sound.speaker().attach(rec)) {}
     // When the next service call's own step is over.
     pc::Micros afterPoll() const { return m.now() + m.timing().pollPoint; }
     pc::Machine m;
     SpeakerRecorder rec;
+    pc::Attachment recording;
 };
 
 TEST(Sound, MusicStringsPlayInEmulatedTime) {
@@ -88,7 +88,7 @@ TEST(Sound, MusicStringsPlayInEmulatedTime) {
     for (const Case& c : cases) {
         pc::Machine machine;
         SpeakerRecorder recorder;
-        machine.sound.speaker().addSink(&recorder);
+        const pc::Attachment recorderAttached = machine.sound.speaker().attach(recorder);
         const pc::Micros t0 = machine.now() + machine.timing().pollPoint;
         machine.sound.playMusic(c.music);
         EXPECT_EQ(machine.now() - t0, u(c.returnsAt)) << c.music;
@@ -204,7 +204,7 @@ TEST(Sound, ErrorsAbandonTheStringButEarlierNotesPlay) {
     for (const char* music : bad) {
         pc::Machine machine;
         SpeakerRecorder recorder;
-        machine.sound.speaker().addSink(&recorder);
+        const pc::Attachment recorderAttached = machine.sound.speaker().attach(recorder);
         machine.setErrorHandler(true);
         const pc::Micros t0 = machine.now() + machine.timing().pollPoint;
         try {
@@ -253,7 +253,7 @@ TEST(Sound, ToneDurationsRoundToUnitsAndAreCutAt65535) {
     for (const Case& c : cases) {
         pc::Machine machine;
         SpeakerRecorder recorder;
-        machine.sound.speaker().addSink(&recorder);
+        const pc::Attachment recorderAttached = machine.sound.speaker().attach(recorder);
         const pc::Micros t0 = machine.now() + machine.timing().pollPoint;
         machine.sound.playTone(1000, c.ticks);
         machine.charge(unitsToUs(70000));

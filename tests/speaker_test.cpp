@@ -13,8 +13,7 @@ using testing_support::SpeakerChange;
 using testing_support::SpeakerRecorder;
 
 struct SpeakerFixture : ::testing::Test {
-    SpeakerFixture() { m.sound.speaker().addSink(&rec); }
-    ~SpeakerFixture() override { m.sound.speaker().removeSink(&rec); }
+    SpeakerFixture() : recording(m.sound.speaker().attach(rec)) {}
     // The programs' own tone routine: silence, mode, divisor, gate on.
     void programTone(std::uint16_t divisor, std::uint8_t kept) {
         m.outPort(0x61, kept);
@@ -25,6 +24,7 @@ struct SpeakerFixture : ::testing::Test {
     }
     pc::Machine m;
     SpeakerRecorder rec;
+    pc::Attachment recording;
 };
 
 TEST_F(SpeakerFixture, ControlPortKeepsTheMachinesBitsAndSoundsOnlyWithBothGates) {

@@ -65,7 +65,7 @@ Machine::Machine(MachineConfig config)
       sound(*this),
       input(*this),
       files(*this) {
-    sources_.push_back(ticker_.get());
+    tickerAttached_ = attach(*ticker_);
 }
 
 Machine::~Machine() = default;
@@ -92,13 +92,13 @@ void Machine::advanceTo(Micros target) {
     for (;;) {
         TimeSource* due = nullptr;
         Micros when = kNever;
-        for (TimeSource* s : sources_) {
+        sources_.forEach([&](TimeSource* s) {
             const Micros t = s->nextEventUs();
             if (t < when) {
                 when = t;
                 due = s;
             }
-        }
+        });
         if (due == nullptr || when > target) break;
         if (when > now_) now_ = when;
         due->onTime(now_);
@@ -128,13 +128,7 @@ void Machine::busyWait(int passes) {
     for (int i = 0; i < passes; ++i) busyPass();
 }
 
-void Machine::addTimeSource(TimeSource* source) {
-    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
-}
-
-void Machine::removeTimeSource(TimeSource* source) {
-    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
-}
+Attachment Machine::attach(TimeSource& source) { return sources_.add(&source); }
 
 Machine::HookId Machine::addClockHook(std::function<void()> hook) {
     const HookId id = nextHookId_++;
@@ -207,7 +201,7 @@ void Machine::endOfProgram(bool restoreDisplay, bool lineBreak) {
 
 void Machine::handOff(std::string_view program) {
     poll();
-    if (!programFolder_.empty()) {
+    if (!acceptEveryProgram_) {
         bool found = false;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(programFolder_, ec)) {
@@ -331,19 +325,9 @@ std::uint8_t Machine::peek(std::uint32_t address) {
 }
 
 void Machine::markProgramTick() {
-    ++tickStats_.ticks;
-    // A pause or a level set-up between two ticks is not a tick period: only count periods
-    // shorter than a second.
-    if (lastProgramTick_ >= 0 && now_ - lastProgramTick_ < 1000000) {
-        const double ms = static_cast<double>(now_ - lastProgramTick_) / 1000.0;
-        if (tickStats_.intervals == 0 || ms < tickStats_.minMs) tickStats_.minMs = ms;
-        if (tickStats_.intervals == 0 || ms > tickStats_.maxMs) tickStats_.maxMs = ms;
-        ++tickStats_.intervals;
-        tickStats_.sumMs += ms;
-        tickStats_.sumSquaresMs += ms * ms;
-    }
-    lastProgramTick_ = now_;
-    if (tickListener_) tickListener_();
+    tickListeners_.forEach([](const std::function<void()>& listener) { listener(); });
 }
+
+Attachment Machine::onProgramTick(std::function<void()> listener) { return tickListeners_.add(std::move(listener)); }
 
 }  // namespace pc

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/attachment.h"
 #include "services/display.h"
 #include "services/errors.h"
 #include "services/files.h"
@@ -32,8 +33,7 @@ namespace pc {
 
 constexpr Micros kNever = std::numeric_limits<Micros>::max();
 
-// The 8253 input clock and the clock tick derived from it (65536 input clocks, ~18.2065 Hz).
-constexpr std::int64_t kTimerInputHz = 1193180;
+// The clock tick: 65536 clocks of the 8253's input (kTimerInputHz), ~18.2065 Hz.
 constexpr std::int64_t kClockTickDivisor = 65536;
 
 // Emulated time at which clock tick number n (counting from 1) fires.
@@ -88,8 +88,8 @@ public:
     // `passes` passes of an empty counting loop.
     void busyWait(int passes);
 
-    void addTimeSource(TimeSource* source);
-    void removeTimeSource(TimeSource* source);
+    // Hangs `source` on the machine until the handle is dropped.
+    Attachment attach(TimeSource& source);
 
     // Number of 18.2 Hz clock ticks since power-on.
     std::int64_t clockTicks() const { return clockTicks_; }
@@ -133,9 +133,11 @@ public:
     // resets the per-run state (random seed, music settings, error state).
     void beginProgram();
 
-    // Where the programs' executables live; handOff checks that the target exists here.
-    // An empty string (the default in tests) accepts every program name.
+    // Where the programs' executables live (default: the process's current folder); handOff
+    // checks that the target exists there.
     void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    // Hand-offs skip that check: for tests whose folder does not hold the executables.
+    void acceptEveryProgram() { acceptEveryProgram_ = true; }
 
     // ---- Other services ----------------------------------------------------------------------
     float randomReal();
@@ -153,16 +155,10 @@ public:
     // ---- Host side -----------------------------------------------------------------------------
     // Text written to standard error besides the screen: stop and error notices.
     void setNoticeSink(std::function<void(const std::string&)> sink) { noticeSink_ = std::move(sink); }
-    // Program-marked ticks for the statistics (the game marks each pass of its tick loop).
-    struct TickStats {
-        std::int64_t ticks = 0;      // marks
-        std::int64_t intervals = 0;  // periods measured (consecutive marks)
-        double sumMs = 0, sumSquaresMs = 0, minMs = 0, maxMs = 0;
-    };
+    // A program marks each pass of its main loop (the game's tick); whoever measures the
+    // program's pace (the --stats figures, a test following the game) listens.
     void markProgramTick();
-    const TickStats& programTickStats() const { return tickStats_; }
-    // Told of every program tick (a real-time host measures periods in wall time).
-    void setTickListener(std::function<void()> listener) { tickListener_ = std::move(listener); }
+    Attachment onProgramTick(std::function<void()> listener);
 
 private:
     // Runs one pending key or button handler, unless an error is being handled.
@@ -175,7 +171,8 @@ private:
     Micros now_ = 0;
     std::int64_t clockTicks_ = 0;
     std::unique_ptr<ClockTicker> ticker_;
-    std::vector<TimeSource*> sources_;
+    AttachList<TimeSource*> sources_;
+    Attachment tickerAttached_;
     struct Hook {
         HookId id;
         std::function<void()> fn;
@@ -191,11 +188,10 @@ private:
     int errorLine_ = 0;
 
     std::uint32_t seed_ = 5;
-    std::string programFolder_;
+    std::string programFolder_ = ".";
+    bool acceptEveryProgram_ = false;
     std::function<void(const std::string&)> noticeSink_;
-    TickStats tickStats_;
-    std::function<void()> tickListener_;
-    Micros lastProgramTick_ = -1;
+    AttachList<std::function<void()>> tickListeners_;
     int modeAtStart_ = 0;
     int columnsAtStart_ = 80;
 

@@ -12,7 +12,7 @@ namespace pc {
 
 namespace music {
 
-Micros unitsToUs(std::int64_t units) { return units * kUnitClocks * 1000000 / SpeakerDevice::kInputHz; }
+Micros unitsToUs(std::int64_t units) { return units * kUnitClocks * 1000000 / kTimerInputHz; }
 
 int noteFrequencyHz(int note) {
     // The top octave; lower octaves halve it.
@@ -25,7 +25,9 @@ int noteFrequencyHz(int note) {
     return (kTopOctaveHz[step] + (1 << (shift - 1))) >> shift;
 }
 
-std::uint32_t divisorForHz(int frequencyHz) { return SpeakerDevice::kInputHz / static_cast<std::uint32_t>(frequencyHz); }
+std::uint32_t divisorForHz(int frequencyHz) {
+    return static_cast<std::uint32_t>(kTimerInputHz) / static_cast<std::uint32_t>(frequencyHz);
+}
 
 int noteUnits(int tempo, int noteLength) { return 139776 / (tempo * noteLength); }
 
@@ -119,11 +121,10 @@ private:
 
 // ---- Sound -----------------------------------------------------------------------------------
 
-Sound::Sound(Machine& machine) : machine_(machine), queue_(std::make_unique<Queue>(speaker_)) {
-    machine_.addTimeSource(queue_.get());
-}
+Sound::Sound(Machine& machine)
+    : machine_(machine), queue_(std::make_unique<Queue>(speaker_)), queueAttached_(machine_.attach(*queue_)) {}
 
-Sound::~Sound() { machine_.removeTimeSource(queue_.get()); }
+Sound::~Sound() = default;
 
 std::size_t Sound::queuedEntries() const { return queue_->size(); }
 
@@ -263,7 +264,7 @@ void Sound::playTone(double frequencyHz, double durationTicks) {
         return;
     }
     const auto units = static_cast<std::uint32_t>(std::min(65535L, std::lround(durationTicks * 32)));
-    request(units, static_cast<std::uint32_t>(SpeakerDevice::kInputHz / frequencyHz));
+    request(units, static_cast<std::uint32_t>(static_cast<double>(kTimerInputHz) / frequencyHz));
 }
 
 void Sound::beep() {

@@ -1,6 +1,6 @@
 // Sound: the note services (music strings, tones, the beep) over the speaker device.
 //
-// Notes go through a queue of (duration, divisor) entries in units of 2048 / 1,193,180 s
+// Notes go through a queue of (duration, divisor) entries in units of 2048 / kTimerInputHz s
 // (~1.716 ms, 32 to a clock tick). In foreground mode the queue holds one entry and a request
 // returns once its last entry has started; from the first background request on it holds 256
 // and a request waits only while it is full. The queue is a TimeSource of the machine: entries
@@ -39,7 +39,7 @@ constexpr std::int64_t kUnitClocks = 2048;
 Micros unitsToUs(std::int64_t units);
 // Note 1-84: F(k) / 2^(6 - octave), rounded half up.
 int noteFrequencyHz(int note);
-// 1,193,180 div frequency.
+// kTimerInputHz div frequency.
 std::uint32_t divisorForHz(int frequencyHz);
 // D = 139,776 div (tempo x length number).
 int noteUnits(int tempo, int noteLength);
@@ -93,6 +93,7 @@ private:
     SpeakerDevice speaker_;
     Machine& machine_;
     std::unique_ptr<Queue> queue_;
+    Attachment queueAttached_;
     MusicSettings settings_;
     std::size_t capacity_ = kForegroundCapacity;
 };

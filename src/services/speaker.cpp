@@ -58,15 +58,7 @@ SpeakerOutput SpeakerDevice::output() const {
     return {(control_ & kGateBits) == kGateBits, divisor_};
 }
 
-double SpeakerDevice::frequencyHz() const { return static_cast<double>(kInputHz) / divisor_; }
-
-void SpeakerDevice::addSink(SpeakerSink* sink) {
-    if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
-}
-
-void SpeakerDevice::removeSink(SpeakerSink* sink) {
-    sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
-}
+double SpeakerDevice::frequencyHz() const { return static_cast<double>(kTimerInputHz) / divisor_; }
 
 void SpeakerDevice::notify(Micros at) {
     const SpeakerOutput now = output();
@@ -76,7 +68,7 @@ void SpeakerDevice::notify(Micros at) {
     last_ = now;
     // Sinks see time move forward only, even if a writer reports an earlier instant.
     lastAt_ = std::max(lastAt_, at);
-    for (SpeakerSink* sink : sinks_) sink->speakerChanged(lastAt_, now);
+    sinks_.forEach([&](SpeakerSink* sink) { sink->speakerChanged(lastAt_, now); });
 }
 
 }  // namespace pc

@@ -1,7 +1,7 @@
 // SpeakerDevice: channel 2 of the 8253 interval timer and the gate bits of port 0x61.
 //
 // A pure device model: every register write carries the emulated time at which it happens and
-// takes effect at that time. The output is a square wave of 1,193,180 / divisor Hz (a divisor of
+// takes effect at that time. The output is a square wave of kTimerInputHz / divisor Hz (a divisor of
 // 0 counts as 65,536) heard only while both gate bits are set. Listeners receive each change of
 // the output, time-stamped, and render it (window audio, WAV capture).
 //
@@ -20,8 +20,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "services/attachment.h"
 #include "services/timing.h"
 
 namespace pc {
@@ -46,8 +46,6 @@ public:
     static constexpr std::uint8_t kGateBits = 0x03;
     // What port 0x61 holds at power-on besides the gate bits.
     static constexpr std::uint8_t kPowerOnControl = 0x30;
-    // The timer's input clock.
-    static constexpr std::uint32_t kInputHz = 1193180;
 
     std::uint8_t readControl() const { return control_; }
     void writeControl(Micros at, std::uint8_t value);
@@ -61,8 +59,8 @@ public:
     SpeakerOutput output() const;
     double frequencyHz() const;
 
-    void addSink(SpeakerSink* sink);
-    void removeSink(SpeakerSink* sink);
+    // `sink` hears every change until the handle is dropped.
+    Attachment attach(SpeakerSink& sink) { return sinks_.add(&sink); }
 
 private:
     // Port 0x43 bits 5-4: how the count bytes are written to port 0x42.
@@ -77,7 +75,7 @@ private:
     std::uint8_t lowByte_ = 0;
     SpeakerOutput last_{};
     Micros lastAt_ = 0;
-    std::vector<SpeakerSink*> sinks_;
+    AttachList<SpeakerSink*> sinks_;
 };
 
 }  // namespace pc

@@ -16,6 +16,9 @@ namespace pc {
 
 using Micros = std::int64_t;
 
+// The 8253 timer's input clock: the clock tick and the speaker's tones are divided from it.
+constexpr std::int64_t kTimerInputHz = 1193180;
+
 struct MachineTiming {
     // One program step: the poll point that starts every service call and every program step.
     // With the game data's delay base this paces a game tick to about 65, 45 and 30 ms at

@@ -45,6 +45,7 @@ public:
         config.startTime = spec.clock;
         machine_ = std::make_unique<pc::Machine>(config);
         machine_->files.setFolder(folder_.path());
+        machine_->acceptEveryProgram();
         machine_->setNoticeSink([this](const std::string& notice) { notices_ += notice + "\n"; });
         game_ = std::make_unique<game::Game>(*machine_);
     }
@@ -53,14 +54,11 @@ public:
     void run(std::function<bool(const game::Game&)> done) {
         done_ = std::move(done);
         pc::Machine& m = *machine_;
-        m.addTimeSource(this);
-        m.setTickListener([this] { onPass(); });
+        const pc::Attachment looking = m.attach(*this), following = m.onProgramTick([this] { onPass(); });
         pc::ProgramTable programs;
         programs.add("bik1", [this](pc::Machine&) { return game::makeGameOn(*game_); });
         programs.add("PRZR", [](pc::Machine&) -> std::unique_ptr<pc::Program> { return std::make_unique<LoaderStandIn>(); });
         result_ = pc::runSystem(m, programs, "bik1");
-        m.setTickListener({});
-        m.removeTimeSource(this);
     }
 
     pc::Micros nextEventUs() const override { return nextLookUs_; }

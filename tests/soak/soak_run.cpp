@@ -6,7 +6,6 @@
 #include <set>
 
 #include "game/game.h"
-#include "host/common/host.h"
 #include "loader/loader.h"
 #include "services/files.h"
 #include "services/runner.h"
@@ -53,26 +52,6 @@ private:
     pc::Micros atUs_;
     pc::Micros nextProgressUs_ = kSecondUs;
     Progress* progress_;
-};
-
-// The host of a soak session: no window, no sound, virtual time; the player and the bound are
-// its time sources.
-class SoakHost final : public host::Host {
-public:
-    SoakHost(RandomPlayer& player, pc::Micros boundUs, Progress* progress) : player_(player), bound_(boundUs, progress) {}
-    void attach(pc::Machine& machine) override {
-        machine.addTimeSource(&player_);
-        machine.addTimeSource(&bound_);
-    }
-    int finish(pc::Machine& machine, const pc::RunResult& result) override {
-        machine.removeTimeSource(&player_);
-        machine.removeTimeSource(&bound_);
-        return result.exitStatus;
-    }
-
-private:
-    RandomPlayer& player_;
-    Bound bound_;
 };
 
 // A folder as the game leaves it for the loader: players on file and a hand-off file naming
@@ -205,8 +184,9 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
         // Now and then the user types the game's name instead of the loader's.
         const char* first = std::bernoulli_distribution(0.05)(rng) ? "bik1" : "PRZR";
 
-        SoakHost host(player, budgetUs - report.emulatedUs, progress);
-        host.attach(machine);
+        // No window, no sound, virtual time: the player and the bound are all that drive a session.
+        Bound bound(budgetUs - report.emulatedUs, progress);
+        const pc::Attachment playing = machine.attach(player), bounding = machine.attach(bound);
         pc::RunResult result;
         bool escaped = false;
         try {
@@ -219,7 +199,6 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
             escaped = true;
             problem(std::string("an exception escaped the programs: ") + error.what());
         }
-        host.finish(machine, result);
         report.counts += player.counts();
         // A session that ends at once still takes the user a moment.
         report.emulatedUs += std::max<pc::Micros>(machine.now(), kSecondUs);

@@ -93,9 +93,8 @@ int main(int argc, char** argv) {
     pc::MachineConfig config = host::machineConfig(std::get<host::Options>(parsed));
     host->adjustConfig(config);
     pc::Machine machine(config);
-    host->attach(machine);
+    machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
     pc::ProgramTable programs;
     programs.add("PROBE", [mode](pc::Machine& m) { return std::make_unique<Probe>(m, mode); });
-    const pc::RunResult result = pc::runSystem(machine, programs, "PROBE");
-    return host->finish(machine, result);
+    return host::runHosted(*host, machine, programs, "PROBE").status;
 }

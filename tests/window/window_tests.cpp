@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -196,18 +197,16 @@ TEST(AudioQueue, SettlesAtOneBufferAndItsMargin) {
 struct HostedMachine {
     std::unique_ptr<host::Host> host;
     std::unique_ptr<pc::Machine> machine;
+    std::optional<host::HostedRun> run;
     explicit HostedMachine(const host::Options& options = {}) : host(host::makeSdlHost(options)) {
         pc::MachineConfig config;
         host->adjustConfig(config);
         gamePort = config.gamePort;
         machine = std::make_unique<pc::Machine>(config);
-        host->attach(*machine);
+        run.emplace(*host, *machine);
         machine->input.setButtonPolling(true);
     }
-    ~HostedMachine() {
-        pc::RunResult result;
-        host->finish(*machine, result);
-    }
+    ~HostedMachine() { run->finish({}); }
     // Lets a few pacer steps run (each pumps the host's events).
     void settle() { machine->advanceTo(machine->now() + 50000); }
     std::vector<int> sticks() {
@@ -310,6 +309,7 @@ TEST(Window, FollowsTheMonitorMarkerAtOnce) {
     std::filesystem::current_path(play.path());
     pc::Machine machine;
     machine.files.setFolder(play.path());
+    const host::Console console(machine);
     machine.display.setColour(15, 1);  // a blue screen of colour text
     machine.display.clearScreen();
     auto writeMarker = [&] {
@@ -318,7 +318,7 @@ TEST(Window, FollowsTheMonitorMarkerAtOnce) {
     };
     // The centre of a screenshot as 0xRRGGBB, and the picture's width.
     auto shot = [&](host::Window& window) -> std::pair<std::uint32_t, int> {
-        const auto picture = testing_support::readPng(window.saveScreenshot(machine));
+        const auto picture = testing_support::readPng(window.saveScreenshot(console));
         if (!picture) return {0xFFFFFFFF, 0};
         return {picture->at(picture->width / 2, 100), picture->width};
     };
@@ -328,17 +328,17 @@ TEST(Window, FollowsTheMonitorMarkerAtOnce) {
 
     writeMarker();
     host::Window window(host::Options{});
-    EXPECT_TRUE(window.update(machine, /*force=*/true));
+    EXPECT_TRUE(window.update(console, /*force=*/true));
     EXPECT_EQ(shot(window), std::make_pair(std::uint32_t{0x0000AA}, 640));
-    EXPECT_FALSE(window.update(machine, true)) << "nothing changed";
+    EXPECT_FALSE(window.update(console, true)) << "nothing changed";
 
     machine.files.deleteFile("RGB");  // F8: composite
-    EXPECT_TRUE(window.update(machine, true)) << "the marker went";
+    EXPECT_TRUE(window.update(console, true)) << "the marker went";
     EXPECT_EQ(shot(window), std::make_pair(compositeBlue, 640));
-    EXPECT_FALSE(window.update(machine, true));
+    EXPECT_FALSE(window.update(console, true));
 
     writeMarker();  // F8 again: RGB
-    EXPECT_TRUE(window.update(machine, true)) << "the marker came back";
+    EXPECT_TRUE(window.update(console, true)) << "the marker came back";
     EXPECT_EQ(shot(window), std::make_pair(std::uint32_t{0x0000AA}, 640));
 
     // Chosen outright, the monitor stays whatever the marker says.

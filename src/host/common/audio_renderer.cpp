@@ -76,13 +76,13 @@ struct SpeakerRenderer::Impl {
           usPerSample(1e6 / rateHz),
           rampStep(1.0 / std::max(1.0, kRampSeconds * rateHz)),
           dcPole(std::exp(-2 * kPi * kDcCutoffHz / rateHz)),
-          minAudibleDivisor(static_cast<std::uint32_t>(std::ceil(pc::SpeakerDevice::kInputHz / kMaxAudibleHz))),
+          minAudibleDivisor(static_cast<std::uint32_t>(std::ceil(static_cast<double>(pc::kTimerInputHz) / kMaxAudibleHz))),
           kernel(stepKernel()) {
         halfPeriodUs = halfPeriodOf(current.divisor);
     }
 
     static double halfPeriodOf(std::uint32_t divisor) {
-        return divisor * 1e6 / (2.0 * pc::SpeakerDevice::kInputHz);
+        return divisor * 1e6 / (2.0 * static_cast<double>(pc::kTimerInputHz));
     }
 
     bool audible() const { return current.divisor >= minAudibleDivisor; }

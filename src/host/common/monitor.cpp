@@ -4,7 +4,7 @@ namespace host {
 
 Monitor::Monitor(MonitorChoice choice) : choice_(choice) {}
 
-bool Monitor::composite(const pc::Machine& machine) {
+bool Monitor::composite(const Console& console) {
     switch (choice_) {
         case MonitorChoice::Rgb:
             return false;
@@ -14,9 +14,9 @@ bool Monitor::composite(const pc::Machine& machine) {
             break;
     }
     // Looking costs a scan of the folder: only when the folder's names may have changed.
-    const std::uint64_t names = machine.files.nameChanges();
+    const std::uint64_t names = console.fileNameChanges();
     if (!looked_ || names != namesSeen_) {
-        markerPresent_ = machine.files.exists("RGB");
+        markerPresent_ = console.fileExists("RGB");
         namesSeen_ = names;
         looked_ = true;
     }

@@ -10,7 +10,6 @@
 #include "host/common/composite_decoder.h"
 #include "host/common/frame_decoder.h"
 #include "host/common/host.h"
-#include "services/machine.h"
 
 namespace host {
 
@@ -20,13 +19,13 @@ public:
 
     // Whether the composite monitor is the one on the adapter now. With auto, the marker is
     // looked for again only after the programs created, deleted or renamed a file.
-    bool composite(const pc::Machine& machine);
+    bool composite(const Console& console);
 
     // The picture of `frame`: the composite monitor's (640x200), or the adapter's pixels at the
     // frame's own size. Valid until the next call.
     const RgbImage& picture(const pc::Frame& frame, bool composite);
     // The machine's screen now, on the monitor on the adapter now.
-    const RgbImage& picture(const pc::Machine& machine) { return picture(machine.display.frame(), composite(machine)); }
+    const RgbImage& picture(const Console& console) { return picture(console.frame(), composite(console)); }
 
 private:
     MonitorChoice choice_;

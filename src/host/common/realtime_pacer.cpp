@@ -4,9 +4,9 @@
 
 namespace host {
 
-RealTimePacer::RealTimePacer(pc::Machine& machine, Pump pump, pc::Micros stepUs, WallClock wallClock)
+RealTimePacer::RealTimePacer(pc::Micros startUs, Pump pump, pc::Micros stepUs, WallClock wallClock)
     : stepUs_(stepUs > 0 ? stepUs : 1),
-      next_(machine.now()),
+      next_(startUs),
       pump_(std::move(pump)),
       wallClock_(std::move(wallClock)) {}
 

@@ -31,7 +31,8 @@ public:
     // Falling behind the wall clock by more than this is a stall: the pacer re-anchors.
     static constexpr pc::Micros kStallUs = 100000;
 
-    RealTimePacer(pc::Machine& machine, Pump pump, pc::Micros stepUs = 2000,
+    // The first step is due at emulated time `startUs` (the machine's now when the run starts).
+    RealTimePacer(pc::Micros startUs, Pump pump, pc::Micros stepUs = 2000,
                   WallClock wallClock = &std::chrono::steady_clock::now);
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override;

@@ -27,65 +27,47 @@ public:
         if (!options.audioOut.empty()) audio_ = std::make_unique<AudioCapture>(options.audioOut);
     }
 
-    ~HeadlessHost() override { detach(); }
-
-    void attach(pc::Machine& machine) override {
-        machine_ = &machine;
-        clock_.emplace();
+    Parts start(Console& console) override {
+        console_ = &console;
+        Parts parts;
         if (script_) {
-            engine_ = std::make_unique<ScriptEngine>(machine, std::move(*script_), messages_, options_.monitor);
+            engine_ = std::make_unique<ScriptEngine>(console, std::move(*script_), messages_, options_.monitor);
             script_.reset();
-            machine.addTimeSource(engine_.get());
+            parts.timeSources.push_back(engine_.get());
         }
-        if (audio_) audio_->attach(machine);
+        if (audio_) {
+            audio_->start(console.now());
+            parts.speakerSinks.push_back(&audio_->sink());
+            parts.timeSources.push_back(audio_.get());
+        }
         if (options_.realTime) {
             // Nothing to handle between steps: the pump only sleeps until the next one is due.
-            pacer_ = std::make_unique<RealTimePacer>(machine, [](std::chrono::microseconds maxWait) {
+            pacer_ = std::make_unique<RealTimePacer>(console.now(), [](std::chrono::microseconds maxWait) {
                 if (maxWait.count() > 0) std::this_thread::sleep_for(maxWait);
             });
-            machine.addTimeSource(pacer_.get());
-            machine.setTickListener([this] { wallTicks_.mark(); });
+            parts.timeSources.push_back(pacer_.get());
+            parts.pacedToWallClock = true;
         }
+        return parts;
     }
 
-    int finish(pc::Machine& machine, const pc::RunResult& result) override {
+    int finish(const pc::RunResult& result, RunStats stats) override {
         pc::RunResult finished = result;
-        if (audio_ && !audio_->finish()) {
+        if (audio_ && !audio_->finish(console_->now())) {
             if (messages_) messages_("cannot write the audio file " + options_.audioOut);
             if (finished.exitStatus == kExitNormal) finished.exitStatus = kExitBadOptions;
         }
-        RunStats stats;
-        if (clock_) {
-            stats.wallSeconds = clock_->wallSeconds();
-            stats.cpuSeconds = clock_->cpuSeconds();
-        }
-        if (options_.realTime) stats.wallTickStats = wallTicks_.stats();
-        detach();
-        return finishRun(machine, finished, options_, stats, messages_);
+        return finishRun(*console_, finished, options_, stats, messages_);
     }
 
 private:
-    // The machine may outlive the host's parts: take them off it.
-    void detach() {
-        if (machine_ == nullptr) return;
-        if (engine_) machine_->removeTimeSource(engine_.get());
-        if (pacer_) {
-            machine_->removeTimeSource(pacer_.get());
-            machine_->setTickListener({});
-        }
-        if (audio_) audio_->finish();
-        machine_ = nullptr;
-    }
-
     Options options_;
     MessageSink messages_;
     std::optional<Script> script_;
     std::unique_ptr<AudioCapture> audio_;
     std::unique_ptr<ScriptEngine> engine_;
     std::unique_ptr<RealTimePacer> pacer_;
-    std::optional<RunClock> clock_;
-    WallTickMeter wallTicks_;
-    pc::Machine* machine_ = nullptr;
+    Console* console_ = nullptr;
 };
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace host {
 namespace {
 
 // Rows of the screen as the programs left them; a code 0 cell reads as a blank.
-std::array<std::string, 25> screenRows(const pc::Display& display) {
-    std::array<std::string, 25> rows = display.screenText();
+std::array<std::string, 25> screenRows(const Console& console) {
+    std::array<std::string, 25> rows = console.screenText();
     for (std::string& row : rows) std::replace(row.begin(), row.end(), '\0', ' ');
     return rows;
 }
@@ -26,9 +26,9 @@ std::string trimmedRight(std::string text) {
 
 }  // namespace
 
-ScriptEngine::ScriptEngine(pc::Machine& machine, Script script, MessageSink messages, MonitorChoice monitor)
-    : machine_(machine), script_(std::move(script)), messages_(std::move(messages)), monitor_(monitor),
-      next_(machine.now()) {}
+ScriptEngine::ScriptEngine(Console& console, Script script, MessageSink messages, MonitorChoice monitor)
+    : console_(console), script_(std::move(script)), messages_(std::move(messages)), monitor_(monitor),
+      next_(console.now()) {}
 
 void ScriptEngine::onTime(pc::Micros now) {
     while (current_ < script_.steps.size()) {
@@ -48,25 +48,25 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             if (keysPressed_ == step.keys.size()) return true;
             {
                 const KeyPress& press = step.keys[keysPressed_++];
-                machine_.input.hostKeyPress(press.scanCode, press.character);
+                console_.keyPress(press.scanCode, press.character);
             }
             next_ = now + kKeyPressGapUs;
             return false;
         case ScriptOp::Wait:
             if (waiting_) return true;
             waiting_ = true;
-            next_ = step.duration.ticks ? pc::clockTickTimeUs(machine_.clockTicks() + step.duration.amount)
+            next_ = step.duration.ticks ? pc::clockTickTimeUs(console_.clockTicks() + step.duration.amount)
                                         : now + step.duration.amount;
             return false;
         case ScriptOp::WaitText: {
-            const auto rows = screenRows(machine_.display);
+            const auto rows = screenRows(console_);
             const bool shown = std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
                 return row.find(step.text) != std::string::npos;
             });
             if (shown) return true;
             if (!waiting_) {
                 waiting_ = true;
-                deadline_ = step.duration.ticks ? pc::clockTickTimeUs(machine_.clockTicks() + step.duration.amount)
+                deadline_ = step.duration.ticks ? pc::clockTickTimeUs(console_.clockTicks() + step.duration.amount)
                                                 : now + step.duration.amount;
             }
             if (now >= deadline_)
@@ -76,7 +76,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             return false;
         }
         case ScriptOp::ExpectText: {
-            const std::string row = screenRows(machine_.display)[static_cast<std::size_t>(step.row - 1)];
+            const std::string row = screenRows(console_)[static_cast<std::size_t>(step.row - 1)];
             const std::size_t from = static_cast<std::size_t>(step.column - 1);
             const std::string found = from < row.size() ? row.substr(from, step.text.size()) : std::string();
             if (found != step.text)
@@ -87,19 +87,18 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             return true;
         }
         case ScriptOp::Stick:
-            machine_.input.hostAxis(2 * step.stick, step.x);
-            machine_.input.hostAxis(2 * step.stick + 1, step.y);
+            console_.stickAxis(2 * step.stick, step.x);
+            console_.stickAxis(2 * step.stick + 1, step.y);
             return true;
         case ScriptOp::Button:
-            machine_.input.hostButton(step.button, step.down);
+            console_.button(step.button, step.down);
             return true;
         case ScriptOp::Screenshot:
         case ScriptOp::DumpScreen: {
             const bool picture = step.op == ScriptOp::Screenshot;
-            const bool written =
-                !picture  ? writeScreenText(step.path, machine_.display)
-                : step.raw ? writePng(step.path, monitor_.picture(machine_.display.frame(), false))
-                           : writePng(step.path, monitor_.picture(machine_));
+            const bool written = !picture  ? writeScreenText(step.path, console_)
+                                 : step.raw ? writePng(step.path, monitor_.picture(console_.frame(), false))
+                                            : writePng(step.path, monitor_.picture(console_));
             if (!written) fail(step, std::string(picture ? "screenshot" : "dump-screen") + " cannot write " + step.path);
             return true;
         }
@@ -109,9 +108,9 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
 
 std::string ScriptEngine::screenListing() const {
     std::string listing;
-    const auto rows = screenRows(machine_.display);
+    const auto rows = screenRows(console_);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        char number[8];
+        char number[24];
         std::snprintf(number, sizeof number, "%2zu| ", i + 1);
         listing += number + trimmedRight(pc::cp437ToUtf8(rows[i])) + (i + 1 < rows.size() ? "\n" : "");
     }

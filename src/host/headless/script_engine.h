@@ -1,4 +1,5 @@
-// ScriptEngine: runs an automation script against the machine in emulated time.
+// ScriptEngine: runs an automation script against the machine in emulated time, through the
+// host's console.
 //
 // A TimeSource: each step runs at the emulated time the previous one left it, between two
 // program steps, the way a person at the keyboard acts between two instructions. Every key
@@ -25,7 +26,7 @@ constexpr pc::Micros kWaitTextPollUs = 10'000;
 class ScriptEngine final : public pc::TimeSource {
 public:
     // Screenshots show what `monitor` shows.
-    ScriptEngine(pc::Machine& machine, Script script, MessageSink messages, MonitorChoice monitor = MonitorChoice::Auto);
+    ScriptEngine(Console& console, Script script, MessageSink messages, MonitorChoice monitor = MonitorChoice::Auto);
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override;
 
@@ -35,7 +36,7 @@ private:
     [[noreturn]] void fail(const ScriptStep& step, const std::string& message);
     std::string screenListing() const;
 
-    pc::Machine& machine_;
+    Console& console_;
     Script script_;
     MessageSink messages_;
     Monitor monitor_;

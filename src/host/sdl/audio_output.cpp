@@ -22,16 +22,13 @@ constexpr std::size_t kCapacitySamples = AudioOutput::kSampleRateHz / 10;
 }  // namespace
 
 struct AudioOutput::Impl {
-    pc::Machine& machine;
     SDL_AudioDeviceID device = 0;
     int bufferSamples = kBufferSamples;
-    std::optional<SpeakerRenderer> renderer;
+    SpeakerRenderer renderer{kSampleRateHz};
     std::optional<AudioQueue> queue;
     std::vector<std::int16_t> scratch;
     pc::Micros renderedUntil = -1;
     bool subsystem = false;
-
-    explicit Impl(pc::Machine& m) : machine(m) {}
 
     static void callback(void* self, Uint8* stream, int bytes) {
         auto* impl = static_cast<Impl*>(self);
@@ -42,7 +39,6 @@ struct AudioOutput::Impl {
         if (device != 0) {
             SDL_CloseAudioDevice(device);  // waits for a running callback
             device = 0;
-            machine.sound.speaker().removeSink(&*renderer);
         }
         if (subsystem) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -51,7 +47,7 @@ struct AudioOutput::Impl {
     }
 };
 
-AudioOutput::AudioOutput(pc::Machine& machine) : impl_(std::make_unique<Impl>(machine)) {
+AudioOutput::AudioOutput() : impl_(std::make_unique<Impl>()) {
     Impl& a = *impl_;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "no sound device (%s): running without sound\n", SDL_GetError());
@@ -76,9 +72,7 @@ AudioOutput::AudioOutput(pc::Machine& machine) : impl_(std::make_unique<Impl>(ma
     a.bufferSamples = have.samples > 0 ? have.samples : kBufferSamples;
     const auto buffer = static_cast<std::size_t>(a.bufferSamples);
     a.queue.emplace(kCapacitySamples, 2 * buffer + 4 * kStepSamples, buffer + kStepSamples, kStepSamples / 2);
-    a.renderer.emplace(kSampleRateHz);
     a.scratch.reserve(kCapacitySamples);
-    machine.sound.speaker().addSink(&*a.renderer);
     SDL_PauseAudioDevice(a.device, 0);
 }
 
@@ -86,14 +80,15 @@ AudioOutput::~AudioOutput() { impl_->close(); }
 
 bool AudioOutput::playing() const { return impl_->device != 0; }
 
-void AudioOutput::feed() {
+pc::SpeakerSink& AudioOutput::sink() { return impl_->renderer; }
+
+void AudioOutput::feed(pc::Micros now) {
     Impl& a = *impl_;
     if (a.device == 0) return;
-    const pc::Micros now = a.machine.now();
     if (now <= a.renderedUntil) return;
     a.renderedUntil = now;
     a.scratch.clear();
-    a.renderer->render(now, a.scratch);
+    a.renderer.render(now, a.scratch);
     if (!a.scratch.empty()) a.queue->push(a.scratch.data(), a.scratch.size());
 }
 

@@ -111,14 +111,14 @@ GameControllers::PortState GameControllers::read() const {
     return s;
 }
 
-void GameControllers::update(pc::Input& input) {
+void GameControllers::update(Console& console) {
     const PortState now = read();
     auto& sent = impl_->sent;
     if (sent && *sent == now) return;
     constexpr pc::JoyButton kButtons[4] = {pc::JoyButton::A1, pc::JoyButton::A2, pc::JoyButton::B1, pc::JoyButton::B2};
     for (std::size_t i = 0; i < 4; ++i) {
-        if (!sent || sent->axes[i] != now.axes[i]) input.hostAxis(static_cast<int>(i), now.axes[i]);
-        if (!sent || sent->buttons[i] != now.buttons[i]) input.hostButton(kButtons[i], now.buttons[i]);
+        if (!sent || sent->axes[i] != now.axes[i]) console.stickAxis(static_cast<int>(i), now.axes[i]);
+        if (!sent || sent->buttons[i] != now.buttons[i]) console.button(kButtons[i], now.buttons[i]);
     }
     sent = now;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+#include "host/common/host.h"
 #include "services/input.h"
 
 namespace host {
@@ -29,7 +30,7 @@ public:
     int connected() const;
 
     // Passes the axes and buttons that changed since the last call to the game port.
-    void update(pc::Input& input);
+    void update(Console& console);
 
     // The game port as the devices stand now: A x, A y, B x, B y (-1: no answer) and A1, A2,
     // B1, B2.

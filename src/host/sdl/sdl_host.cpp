@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -37,7 +36,7 @@ class SdlHost final : public Host {
 public:
     explicit SdlHost(const Options& options)
         : options_(options), messages_(stderrSink()), keys_([this](std::uint8_t scan, std::uint8_t character) {
-              if (machine_ != nullptr) machine_->input.hostKeyPress(scan, character);
+              if (console_ != nullptr) console_->keyPress(scan, character);
           }) {
         // The window opens at once, so that a machine without a display fails before anything runs.
         if (SDL_Init(0) != 0) throw SetupError(std::string("cannot start SDL: ") + SDL_GetError());
@@ -50,7 +49,6 @@ public:
     }
 
     ~SdlHost() override {
-        detach();
         audio_.reset();
         controllers_.reset();
         window_.reset();
@@ -63,55 +61,37 @@ public:
         if (options_.joystick || controllers_->connected() > 0) config.gamePort = true;
     }
 
-    void attach(pc::Machine& machine) override {
-        machine_ = &machine;
-        clock_.emplace();
-        audio_ = std::make_unique<AudioOutput>(machine);
-        pacer_ = std::make_unique<RealTimePacer>(machine, [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
-        machine.addTimeSource(pacer_.get());
-        machine.setTickListener([this] { wallTicks_.mark(); });
-        machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
+    Parts start(Console& console) override {
+        console_ = &console;
+        audio_ = std::make_unique<AudioOutput>();
+        pacer_ = std::make_unique<RealTimePacer>(console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
         SDL_StartTextInput();
+        Parts parts;
+        if (audio_->playing()) parts.speakerSinks.push_back(&audio_->sink());
+        parts.timeSources.push_back(pacer_.get());
+        parts.pacedToWallClock = true;
+        return parts;
     }
 
-    int finish(pc::Machine& machine, const pc::RunResult& result) override {
-        RunStats stats;
-        if (clock_) {
-            stats.wallSeconds = clock_->wallSeconds();
-            stats.cpuSeconds = clock_->cpuSeconds();
-        }
-        const PresentStats shown = window_->presentStats();
-        stats.framesPresented = shown.framesPresented;
-        stats.presentIntervalMeanMs = shown.intervalMeanMs;
-        stats.presentIntervalStdevMs = shown.intervalStdevMs;
-        stats.presentIntervalMaxMs = shown.intervalMaxMs;
+    int finish(const pc::RunResult& result, RunStats stats) override {
+        stats.framesPresented = window_->framesPresented();
+        stats.presentIntervalsMs = window_->presentIntervalsMs();
         if (audio_) {
             audio_->close();
             stats.audioUnderruns = audio_->underruns();
             stats.audioLatencyMs = audio_->latencyMs();
         }
-        stats.wallTickStats = wallTicks_.stats();
-        detach();
-        const int status = finishRun(machine, result, options_, stats, messages_);
+        const int status = finishRun(*console_, result, options_, stats, messages_);
         // A stop or an error leaves its notice on the screen: keep it there until the player has
         // read it. A normal end, or the window closed, ends at once.
-        if (result.exitStatus == kExitStopped && !result.poweredOff) holdLastScreen(machine);
+        if (result.exitStatus == kExitStopped && !result.poweredOff) holdLastScreen(*console_);
         return status;
     }
 
 private:
-    // The machine may outlive the host: take the host's parts off it.
-    void detach() {
-        if (machine_ == nullptr) return;
-        if (pacer_) machine_->removeTimeSource(pacer_.get());
-        machine_->setTickListener({});
-        if (audio_) audio_->close();
-        machine_ = nullptr;
-    }
-
     // Between two steps of the pacer: everything the host does while the program runs.
     void pump(std::chrono::microseconds maxWait) {
-        audio_->feed();
+        audio_->feed(console_->now());
         const auto now = std::chrono::steady_clock::now();
         if (quiet_ || now - lastEvents_ >= kEventInterval) {
             lastEvents_ = now;
@@ -122,8 +102,8 @@ private:
         } else if (maxWait.count() > 0) {
             std::this_thread::sleep_for(maxWait);
         }
-        controllers_->update(machine_->input);
-        if (window_->update(*machine_) || machine_->sound.speaker().output().sounding) {
+        controllers_->update(*console_);
+        if (window_->update(*console_) || console_->speakerSounding()) {
             lastActivity_ = now;
         }
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
@@ -167,7 +147,7 @@ private:
                 // Closing the window switches the PC off.
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
-                if (handleHostKey(event.key, *machine_)) return false;
+                if (handleHostKey(event.key, *console_)) return false;
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
@@ -199,14 +179,14 @@ private:
     }
 
     // Whether the key belongs to the host (and was handled).
-    bool handleHostKey(const SDL_KeyboardEvent& key, const pc::Machine& machine) {
+    bool handleHostKey(const SDL_KeyboardEvent& key, const Console& console) {
         switch (hostKey(key.keysym)) {
             case HostKey::Fullscreen:
                 if (key.repeat == 0) window_->toggleFullscreen();
                 return true;
             case HostKey::Screenshot:
                 if (key.repeat == 0) {
-                    const std::string name = window_->saveScreenshot(machine);
+                    const std::string name = window_->saveScreenshot(console);
                     messages_(name.empty() ? std::string("cannot save a screenshot in this folder")
                                            : "screenshot saved as " + name);
                 }
@@ -219,28 +199,28 @@ private:
 
     // Shows the last screen until a key is pressed (a fresh press of a key the PC has) or the
     // window is closed.
-    void holdLastScreen(const pc::Machine& machine) {
+    void holdLastScreen(const Console& console) {
         window_->setTitle("Prism Racer - press a key to close");
-        window_->update(machine, /*force=*/true);
+        window_->update(console, /*force=*/true);
         // Keys typed before the program ended do not count.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
         for (;;) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 100) == 0) {
-                window_->update(machine);
+                window_->update(console);
                 continue;
             }
             switch (event.type) {
                 case SDL_QUIT:
                     return;
                 case SDL_KEYDOWN:
-                    if (handleHostKey(event.key, machine)) break;
+                    if (handleHostKey(event.key, console)) break;
                     if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) return;
                     break;
                 case SDL_WINDOWEVENT:
                     window_->invalidate();
-                    window_->update(machine);
+                    window_->update(console);
                     break;
                 default:
                     break;
@@ -257,9 +237,7 @@ private:
     std::unique_ptr<RealTimePacer> pacer_;
     bool quiet_ = false;
     std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
-    std::optional<RunClock> clock_;
-    WallTickMeter wallTicks_;
-    pc::Machine* machine_ = nullptr;
+    Console* console_ = nullptr;
     std::chrono::steady_clock::time_point lastEvents_{};
 };
 

@@ -81,7 +81,7 @@ struct Window::Impl {
     WallClock::time_point lastPresent;
     // Present interval figures.
     long long presented = 0;
-    double sumMs = 0, sumSquaresMs = 0, maxMs = 0;
+    RunningStats intervalsMs;
     int screenshotNumber = 0;
     bool video = false;  // the video subsystem was started here
 
@@ -141,10 +141,7 @@ struct Window::Impl {
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
         if (everPresented) {
-            const double ms = std::chrono::duration<double, std::milli>(now - lastPresent).count();
-            sumMs += ms;
-            sumSquaresMs += ms * ms;
-            maxMs = std::max(maxMs, ms);
+            intervalsMs.add(std::chrono::duration<double, std::milli>(now - lastPresent).count());
         }
         ++presented;
         everPresented = true;
@@ -183,12 +180,12 @@ Window::Window(const Options& options) : impl_(std::make_unique<Impl>(options.mo
 
 Window::~Window() = default;
 
-bool Window::update(const pc::Machine& machine, bool force) {
+bool Window::update(const Console& console, bool force) {
     Impl& w = *impl_;
     const auto now = WallClock::now();
     if (!force && w.everPresented && now - w.lastPresent < w.refreshInterval) return false;
-    const pc::Frame frame = machine.display.frame();
-    const bool composite = w.monitor.composite(machine);
+    const pc::Frame frame = console.frame();
+    const bool composite = w.monitor.composite(console);
     const FrameKey key = keyOf(frame, composite);
     const bool pictureChanged = !w.everPresented || !(key == w.shown);
     bool changed = force || w.dirty || pictureChanged;
@@ -222,8 +219,8 @@ bool Window::fullscreen() const {
     return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }
 
-std::string Window::saveScreenshot(const pc::Machine& machine) {
-    const RgbImage& image = impl_->monitor.picture(machine);
+std::string Window::saveScreenshot(const Console& console) {
+    const RgbImage& image = impl_->monitor.picture(console);
     // A new name each time: never overwrite an earlier screenshot or another file.
     while (impl_->screenshotNumber < kMaxScreenshots) {
         char name[32];
@@ -235,18 +232,8 @@ std::string Window::saveScreenshot(const pc::Machine& machine) {
     return {};
 }
 
-PresentStats Window::presentStats() const {
-    const Impl& w = *impl_;
-    PresentStats s;
-    s.framesPresented = w.presented;
-    const long long intervals = w.presented - 1;
-    if (intervals > 0) {
-        const double n = static_cast<double>(intervals);
-        s.intervalMeanMs = w.sumMs / n;
-        s.intervalStdevMs = std::sqrt(std::max(0.0, w.sumSquaresMs / n - s.intervalMeanMs * s.intervalMeanMs));
-        s.intervalMaxMs = w.maxMs;
-    }
-    return s;
-}
+long long Window::framesPresented() const { return impl_->presented; }
+
+const RunningStats& Window::presentIntervalsMs() const { return impl_->intervalsMs; }
 
 }  // namespace host

@@ -15,14 +15,8 @@
 
 #include "host/common/host.h"
 #include "host/common/monitor.h"
-#include "services/machine.h"
 
 namespace host {
-
-struct PresentStats {
-    long long framesPresented = 0;
-    double intervalMeanMs = 0, intervalStdevMs = 0, intervalMaxMs = 0;
-};
 
 class Window {
 public:
@@ -35,7 +29,7 @@ public:
     // Presents the machine's screen when it differs from the one shown and the display is ready
     // for the next refresh; `force` presents it now whatever changed (the final screen). Returns
     // whether the picture itself changed (a new blink phase alone does not count).
-    bool update(const pc::Machine& machine, bool force = false);
+    bool update(const Console& console, bool force = false);
     // The window was resized or uncovered: redraw and rescale at the next update.
     void invalidate();
     void setTitle(const std::string& title);
@@ -44,9 +38,10 @@ public:
     // Saves the machine's screen as the monitor shows it (the RGB monitor's at the frame's own
     // size, the composite monitor's at 640x200) as the next free prism-NNNN.png in the current
     // folder. Returns the file name, or an empty string when it could not be written.
-    std::string saveScreenshot(const pc::Machine& machine);
+    std::string saveScreenshot(const Console& console);
 
-    PresentStats presentStats() const;
+    long long framesPresented() const;
+    const RunningStats& presentIntervalsMs() const;
 
 private:
     struct Impl;

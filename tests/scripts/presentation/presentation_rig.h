@@ -67,23 +67,18 @@ public:
 
     explicit LoaderRig(pc::MachineConfig config = {}) : m(config), l(m), responder_(m), deadline_(kDeadlineUs) {
         m.files.setFolder(folder_.path());
+        m.acceptEveryProgram();
         copyDataFiles(folder_.path());
-        m.addTimeSource(&scheduler_);
-        m.addTimeSource(&responder_);
-        m.addTimeSource(&deadline_);
-        m.sound.speaker().addSink(&speaker);
+        attached_.push_back(m.attach(scheduler_));
+        attached_.push_back(m.attach(responder_));
+        attached_.push_back(m.attach(deadline_));
+        attached_.push_back(m.sound.speaker().attach(speaker));
         m.setNoticeSink([this](const std::string& notice) { notices.push_back(notice); });
         m.beginProgram();
         // The loader's screen before its title, intro and menu: 40-column colour text.
         m.display.setScreenMode(0, 1, 0, 0);
         m.display.setTextWidth(40);
         m.display.clearScreen();
-    }
-    ~LoaderRig() {
-        m.sound.speaker().removeSink(&speaker);
-        m.removeTimeSource(&scheduler_);
-        m.removeTimeSource(&responder_);
-        m.removeTimeSource(&deadline_);
     }
     LoaderRig(const LoaderRig&) = delete;
     LoaderRig& operator=(const LoaderRig&) = delete;
@@ -143,6 +138,7 @@ private:
     frametest::Scheduler scheduler_;
     frametest::Responder responder_;
     frametest::Deadline deadline_;
+    std::vector<pc::Attachment> attached_;
 };
 
 // ---- Whole-system runs on the headless host -------------------------------------------------------
@@ -222,10 +218,11 @@ public:
         host->adjustConfig(config);
         pc::Machine machine(config);
         machine.files.setFolder(folder_.path());
+        machine.acceptEveryProgram();
         machine.setNoticeSink([&run](const std::string& notice) { run.messages.push_back(notice); });
-        host->attach(machine);
+        host::HostedRun hosted(*host, machine);
         ScreenWatch watch(machine, watched);
-        machine.addTimeSource(&watch);
+        const pc::Attachment watching = machine.attach(watch);
         pc::ProgramTable programs;
         programs.add("PRZR", loader::makeLoader);
         programs.add("bik1", game::makeGame);
@@ -237,8 +234,7 @@ public:
             run.messages.push_back("an exception escaped the programs");
             result.exitStatus = ScriptedRun::kEscaped;
         }
-        machine.removeTimeSource(&watch);
-        run.status = host->finish(machine, result);
+        run.status = hosted.finish(result);
         run.seenAt = watch.seenAt;
         run.endUs = machine.now();
         return run;

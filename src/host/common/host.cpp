@@ -1,0 +1,59 @@
+#include "host/common/host.h"
+
+namespace host {
+
+// ---- Console -------------------------------------------------------------------------------------
+
+pc::Frame Console::frame() const { return machine_.display.frame(); }
+
+std::array<std::string, 25> Console::screenText() const { return machine_.display.screenText(); }
+
+bool Console::speakerSounding() const { return machine_.sound.speaker().output().sounding; }
+
+void Console::keyPress(std::uint8_t scanCode, std::uint8_t character) { machine_.input.hostKeyPress(scanCode, character); }
+
+void Console::stickAxis(int axis, int value) { machine_.input.hostAxis(axis, value); }
+
+void Console::button(pc::JoyButton button, bool held) { machine_.input.hostButton(button, held); }
+
+pc::Micros Console::now() const { return machine_.now(); }
+
+std::int64_t Console::clockTicks() const { return machine_.clockTicks(); }
+
+bool Console::fileExists(std::string_view name) const { return machine_.files.exists(name); }
+
+std::uint64_t Console::fileNameChanges() const { return machine_.files.nameChanges(); }
+
+// ---- The runner's wiring -------------------------------------------------------------------------
+
+HostedRun::HostedRun(Host& host, pc::Machine& machine)
+    : host_(host), machine_(machine), console_(machine), parts_(host.start(console_)) {
+    for (pc::SpeakerSink* sink : parts_.speakerSinks) attached_.push_back(machine.sound.speaker().attach(*sink));
+    for (pc::TimeSource* source : parts_.timeSources) attached_.push_back(machine.attach(*source));
+    ticks_.emplace(machine, parts_.pacedToWallClock ? ProgramTickMeter::Clock::Wall : ProgramTickMeter::Clock::Emulated);
+}
+
+int HostedRun::finish(const pc::RunResult& result) {
+    attached_.clear();
+    RunStats stats;
+    stats.emulatedSeconds = static_cast<double>(machine_.now()) / 1e6;
+    stats.clockTicks = machine_.clockTicks();
+    if (ticks_) {
+        stats.gameTicks = ticks_->ticks();
+        stats.tickPeriodsMs = ticks_->periodsMs();
+        ticks_.reset();
+    }
+    stats.wallSeconds = clock_.wallSeconds();
+    stats.cpuSeconds = clock_.cpuSeconds();
+    return host_.finish(result, stats);
+}
+
+HostedResult runHosted(Host& host, pc::Machine& machine, const pc::ProgramTable& programs, const std::string& first) {
+    HostedRun run(host, machine);
+    HostedResult hosted;
+    hosted.result = pc::runSystem(machine, programs, first);
+    hosted.status = run.finish(hosted.result);
+    return hosted;
+}
+
+}  // namespace host
