@@ -40,6 +40,7 @@ struct Options {
     int scale = 0;                 // --scale N (0: fit the desktop)
     bool fullscreen = false;       // --fullscreen
     MonitorChoice monitor = MonitorChoice::Auto;  // --monitor rgb|composite|auto
+    std::string traceFile;         // --trace FILE
     bool help = false;             // --help: print the options and exit
 };
 
@@ -141,6 +142,9 @@ public:
         std::vector<pc::SpeakerSink*> speakerSinks;
         std::vector<pc::TimeSource*> timeSources;
         bool pacedToWallClock = false;  // tick periods are then measured in wall time
+        // Told of every program tick and every program's start (empty: not wanted).
+        std::function<void()> onProgramTick;
+        std::function<void()> onProgramStart;
     };
     // The run begins; `console` stays valid until finish returns.
     virtual Parts start(Console& console) = 0;
