@@ -9,6 +9,7 @@
 
 #include "host/common/host.h"
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "host/headless/script_engine.h"
 #include "programs/test_programs.h"
 #include "support/file_bytes.h"
@@ -163,7 +164,7 @@ RunOutcome runHeadless(const TempFolder& folder, const std::string& program, con
     run.status = hosted.status;
     run.messages = system.messages;
     run.endUs = machine.now();
-    run.screen = host::screenTextUtf8(machine.display.screenText());
+    run.screen = host::screenTextUtf8(host::screenText(machine));
     return run;
 }
 

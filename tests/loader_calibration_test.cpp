@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/screen_reader.h"
 #include "loader/calibration.h"
 #include "scripts/presentation/presentation_rig.h"
 #include "services/numbers.h"
@@ -42,12 +43,12 @@ TEST(DirectionTest, TwoThirdsOfTheWayFromTheCentreWithTheComparisonThatTellsTheS
     };
     for (const Case& c : cases) {
         LoaderRig rig;
-        rig.m.display.moveCursor(5, 7);
+        rig.m.text.moveCursor(5, 7);
         const loader::DirectionTest test = loader::makeDirectionTest(rig.l, c.extreme, c.centre);
         EXPECT_EQ(test.op, c.op) << c.extreme << " from " << c.centre;
         EXPECT_EQ(test.limit, c.limit) << c.extreme << " from " << c.centre;
         EXPECT_EQ(rig.textAt(5, 7, std::string(c.printed).size() + 1), std::string(c.printed) + " ");
-        EXPECT_EQ(rig.m.display.cursorRowNow(), 6);  // the line is ended
+        EXPECT_EQ(rig.m.text.cursorRowNow(), 6);  // the line is ended
     }
 }
 
@@ -106,7 +107,7 @@ public:
 
 private:
     void look(const pc::Machine& m) {
-        const auto rows = m.display.screenText();
+        const auto rows = host::screenText(m);
         const bool asking = rows[3].rfind("Press either joystick button when the joystick is in position.", 0) == 0;
         if (asking && !asking_) {
             std::string prompt = rows[2];
@@ -165,7 +166,7 @@ TEST(Calibration, TheButtonAndFivePositionsMakeTheSettingsFile) {
         // three tests made so far.
         std::vector<std::string> lastScreen;
         rig.later(answerAtUs(c.player.positions.size() - 1), [&] {
-            const auto rows = rig.m.display.screenText();
+            const auto rows = host::screenText(rig.m);
             lastScreen.assign(rows.begin(), rows.end());
         });
         const std::vector<std::string>& prompts = log.prompts;
@@ -175,8 +176,8 @@ TEST(Calibration, TheButtonAndFivePositionsMakeTheSettingsFile) {
         EXPECT_EQ(presentation::readBytes(rig.file("STICK.DAT")), c.stickFile);
         // Back to a cleared 40-column text screen; the menu goes back through the sign-in
         // screen.
-        EXPECT_EQ(rig.m.display.screenMode(), 0);
-        EXPECT_EQ(rig.m.display.textColumns(), 40);
+        EXPECT_EQ(rig.m.adapter.screenMode(), 0);
+        EXPECT_EQ(rig.m.adapter.textColumns(), 40);
         EXPECT_EQ(rig.row(1), std::string(40, ' '));
         EXPECT_EQ(rig.l.state.skipNameEntry, loader::kTrue);
         EXPECT_EQ(rig.l.state.menuEvents, 1);
@@ -239,7 +240,7 @@ TEST(Calibration, TheCompassHasItsRoseAndItsFourLabels) {
     EXPECT_NE(labelPixels[0], labelPixels[1]);
     EXPECT_GT(rosePixels, 100);
     EXPECT_EQ(titleRow.rfind("Press the button you wish to use for the energy barrier", 0), 0u);
-    EXPECT_EQ(rig.m.display.colourSelect() & 0x0F, 0x0B);  // light cyan
+    EXPECT_EQ(rig.m.adapter.colourSelect() & 0x0F, 0x0B);  // light cyan
 }
 
 // Readings within 39 points of the centre on both axes leave the calibration asking for the same

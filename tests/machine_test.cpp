@@ -8,6 +8,7 @@
 #include "support/scratch_folder.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -125,8 +126,11 @@ TEST(MachineAttachments, AListenerMayDropItsOwnHandleAndAHandleMayOutliveTheMach
 }
 
 TEST(MachineHandOff, TheOtherProgramMustBeInTheProgramFolderUnlessEveryProgramIsAccepted) {
+    // The executable is found as the file services find a file: a regular file (or a link to
+    // one) of that name in any case; a folder of that name is none.
     testing_support::ScratchFolder folder;
     testing_support::writeBytes(folder.path() / "PRZR", "");
+    std::filesystem::create_directory(folder.path() / "bik1");
     const auto handOff = [&](const std::function<void(pc::Machine&)>& setUp, const std::string& program) {
         pc::Machine m;
         setUp(m);

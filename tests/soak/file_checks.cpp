@@ -7,14 +7,15 @@
 #include <iterator>
 #include <set>
 
+#include "services/ascii.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
 #include "support/file_bytes.h"
-#include "support/scratch_folder.h"
 #include "support/file_readers.h"
+#include "support/scratch_folder.h"
 
 namespace soak {
 
@@ -23,11 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using testing_support::readBytes;
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // "MM-DD-YYYY" with a month and a day that exist on some calendar.
 bool isDateText(const std::string& text) {
@@ -252,7 +248,7 @@ public:
         std::error_code ec;
         bool records = false;
         for (const auto& entry : fs::directory_iterator(path, ec)) {
-            const std::string name = upper(entry.path().filename().string());
+            const std::string name = pc::asciiUpper(entry.path().filename().string());
             const fs::path ext = fs::path(name).extension();
             const std::string stem = fs::path(name).stem().string();
             if (ext == ".SCR" && tableNames().count(stem)) {

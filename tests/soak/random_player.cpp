@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "host/common/screen_reader.h"
 #include "support/screen.h"
 
 namespace soak {
@@ -29,14 +30,14 @@ const char* sceneName(Scene scene) {
 }
 
 Scene sceneOf(const pc::Machine& machine, bool inGame) {
-    const auto rows = machine.display.screenText();
+    const auto rows = host::screenText(machine);
     if (inGame) {
         if (shows(rows, "1 - Restart game")) return Scene::EndMenu;
         if (shows(rows, "** Game Over **")) return Scene::GameOver;
         if (shows(rows, "Press return to continue")) return Scene::Refusal;
         if (shows(rows, "Hit Key") || shows(rows, "Push A1")) return Scene::WaitToStart;
-        if (machine.display.screenMode() == 0 && rows[24].rfind("error", 0) == 0) return Scene::ErrorScreen;
-        return machine.display.screenMode() == 1 ? Scene::Play : Scene::Other;
+        if (machine.adapter.screenMode() == 0 && rows[24].rfind("error", 0) == 0) return Scene::ErrorScreen;
+        return machine.adapter.screenMode() == 1 ? Scene::Play : Scene::Other;
     }
     if (shows(rows, "Press the button you wish")) return Scene::PickButton;
     if (shows(rows, "as close to") || shows(rows, "-CENTER-")) return Scene::StickPosition;
@@ -255,7 +256,7 @@ void RandomPlayer::stickPosition() {
         menu();
         return;
     }
-    const auto rows = m_.display.screenText();
+    const auto rows = host::screenText(m_);
     const std::string& prompt = rows[2];
     auto near = [this](int at) { return at + uniform(-12, 12); };
     int x = near(128), y = near(128);

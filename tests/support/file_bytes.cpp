@@ -1,8 +1,9 @@
 #include "support/file_bytes.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
+
+#include "services/ascii.h"
 
 namespace testing_support {
 
@@ -18,13 +19,8 @@ void writeBytes(const fs::path& path, std::string_view bytes) {
 }
 
 std::optional<fs::path> findFile(const fs::path& folder, std::string_view name) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string found = entry.path().filename().string();
-        if (std::equal(found.begin(), found.end(), name.begin(), name.end(),
-                       [&](char a, char b) { return upper(a) == upper(b); })) {
-            return entry.path();
-        }
+        if (pc::equalIgnoringCase(entry.path().filename().string(), name)) return entry.path();
     }
     return std::nullopt;
 }

@@ -28,17 +28,25 @@ void HeadlessRun::startHost() {
 host::HostedResult HeadlessRun::run(const pc::ProgramTable& programs, const std::string& first) {
     startHost();
     host::HostedResult hosted;
-    hosted.result = pc::runSystem(machine_, programs, first);
+    try {
+        hosted.result = pc::runSystem(machine_, programs, first);
+    } catch (...) {
+        messages.push_back("an exception escaped the programs");
+        hosted.result.exitStatus = kEscaped;
+    }
     hosted.status = hosted_->finish(hosted.result);
     hosted_.reset();
     return hosted;
 }
 
-bool copyScript(const std::filesystem::path& source, const std::filesystem::path& to, std::string_view placeholder,
-                const std::string& value) {
+bool copyScript(const std::filesystem::path& source, const std::filesystem::path& to,
+                const std::map<std::string, std::string>& values) {
     std::string text = readBytes(source);
-    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
-        text.replace(at, placeholder.size(), value);
+    for (const auto& [placeholder, value] : values) {
+        for (std::size_t at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + value.size())) {
+            text.replace(at, placeholder.size(), value);
+        }
     }
     writeBytes(to, text);
     return !text.empty();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,12 @@ public:
     // Wires the host to the machine now: what is attached afterwards acts after the host's
     // parts at the same instant (a script's key goes before a rig's).
     void startHost();
+    // The exit status of a run that something no program may throw left: a process would abort.
+    static constexpr int kEscaped = 134;
+
     // Runs the programs from `first` (wiring the host first, unless startHost did) until one ends
-    // or the machine is switched off, and lets the host finish.
+    // or the machine is switched off, and lets the host finish. Something no program may throw
+    // ends the run with kEscaped and a message.
     host::HostedResult run(const pc::ProgramTable& programs, const std::string& first);
 
     // Host messages and notices, in the order they came.
@@ -42,9 +47,10 @@ private:
     std::optional<host::HostedRun> hosted_;
 };
 
-// Copies the script `source` to `to` with every `placeholder` in it replaced by `value` (the
-// folder a script writes its screen files to, say). False when the script is missing or empty.
-bool copyScript(const std::filesystem::path& source, const std::filesystem::path& to, std::string_view placeholder,
-                const std::string& value);
+// Copies the script `source` to `to` with every placeholder of `values` in it replaced by its
+// value (the folder a script writes its screen files to, say). False when the script is missing
+// or empty.
+bool copyScript(const std::filesystem::path& source, const std::filesystem::path& to,
+                const std::map<std::string, std::string>& values);
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "services/ascii.h"
 #include "services/errors.h"
 #include "services/files.h"
 #include "support/file_bytes.h"
@@ -29,9 +30,7 @@ int runOnScratchFile(std::string_view name, std::string_view bytes, const std::f
     ScratchFolder scratch;
     if (scratch.path().empty()) return pc::kDeviceIoError;
     // Stored as the programs store a file they create: the name in upper case.
-    std::string stored(name);
-    for (char& c : stored) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    const fs::path path = scratch.path() / stored;
+    const fs::path path = scratch.path() / pc::asciiUpper(name);
     writeBytes(path, bytes);
     std::error_code ec;
     if (fs::file_size(path, ec) != bytes.size() || ec) return pc::kDeviceIoError;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/common/screen_reader.h"
 #include "support/screen.h"
 
 namespace testing_support {
@@ -14,7 +15,7 @@ void Responder::answer(int row, int column, std::string text, std::function<void
 
 void Responder::onTime(pc::Micros now) {
     next_ = now + kLookEveryUs;
-    const auto screen = m_.display.screenText();
+    const auto screen = host::screenText(m_);
     for (Rule& rule : rules_) {
         const std::string& row = screen[static_cast<std::size_t>(rule.row - 1)];
         const auto at = static_cast<std::size_t>(rule.column - 1);

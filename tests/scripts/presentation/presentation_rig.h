@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/game.h"
 #include "host/common/host.h"
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "loader/loader.h"
 #include "loader/program.h"
 #include "services/files.h"
@@ -44,11 +46,13 @@ using testing_support::writeBytes;
 inline void copyDataFiles(const fs::path& to) { testing_support::copyFiles(testing_support::kDataFiles, to); }
 
 // Scan codes and characters of the keys the tests press.
-inline constexpr testing_support::Key kKeyF1{59, 0}, kKeyF3{61, 0}, kKeyF7{65, 0}, kKeyF10{68, 0}, kKeyEnter{28, 13};
+inline constexpr testing_support::Key kKeyF1{59, 0}, kKeyF3{61, 0}, kKeyF6{64, 0}, kKeyF7{65, 0}, kKeyF10{68, 0},
+    kKeyEnter{28, 13};
 
 // How a loader routine that never returns ended.
 struct Ending {
-    enum Kind { Returned, HandOff, Exit, PowerOff } kind = Returned;
+    // Escaped: something no program may throw left the routine (a fault).
+    enum Kind { Returned, HandOff, Exit, PowerOff, Escaped } kind = Returned;
     std::string program;  // HandOff
     int status = 0;       // Exit, PowerOff
 };
@@ -92,7 +96,7 @@ public:
         responder_.answer(row, column, std::move(text), std::move(action));
     }
     // Row r (1-25) as shown.
-    std::string row(int r) const { return m.display.screenText()[static_cast<std::size_t>(r - 1)]; }
+    std::string row(int r) const { return host::screenText(m)[static_cast<std::size_t>(r - 1)]; }
     // The text at (row, column), `length` characters long.
     std::string textAt(int r, int column, std::size_t length) const {
         return testing_support::textAt(m, r, column, length);
@@ -109,6 +113,8 @@ public:
             return {Ending::Exit, {}, exit.status};
         } catch (const pc::PowerOff& off) {
             return {Ending::PowerOff, {}, off.exitStatus};
+        } catch (...) {
+            return {Ending::Escaped, {}, 0};
         }
         return {};
     }
@@ -139,6 +145,7 @@ inline fs::path scriptPath(const std::string& name) {
 inline constexpr pc::Micros kWatchEveryUs = 50'000;
 
 struct ScriptedRun {
+    static constexpr int kEscaped = testing_support::HeadlessRun::kEscaped;
     int status = -1;
     std::vector<std::string> messages;
     std::vector<std::optional<pc::Micros>> seenAt;  // of the watched texts
@@ -153,15 +160,19 @@ public:
     const fs::path& path() const { return folder_.path(); }
 
     // Runs PRZR with the script `scriptName` of tests/scripts/presentation, in which ${FOLDER}
-    // stands for this folder; `watched` texts are timed as they first show.
+    // stands for this folder and each ${NAME} of `values` for its value; `watched` texts are
+    // timed as they first show.
     ScriptedRun run(const std::string& scriptName, host::Options options = {},
-                    const std::vector<std::string>& watched = {}) const {
+                    const std::vector<std::string>& watched = {},
+                    const std::map<std::string, std::string>& values = {}) const {
         options.headless = true;
         options.realTime = false;
         options.clock = pc::CalendarTime{1986, 5, 17, 9, 30, 0};
         // The script's own files go to this folder.
+        std::map<std::string, std::string> placeholders = {{"${FOLDER}", folder_.path().string()}};
+        for (const auto& [name, value] : values) placeholders["${" + name + "}"] = value;
         options.script = file(scriptName).string();
-        testing_support::copyScript(scriptPath(scriptName), options.script, "${FOLDER}", folder_.path().string());
+        testing_support::copyScript(scriptPath(scriptName), options.script, placeholders);
         ScriptedRun run;
         testing_support::HeadlessRun system(options, folder_.path());
         pc::Machine& machine = system.machine();
