@@ -16,6 +16,8 @@ player signs in, starts the game and then presses a key every 0.7 s for M minute
   much as the game's work does (a tick that draws an explosion is longer, as on the PC);
 - frames: every such tick moves the bike, so a tick period in which no frame was shown is a
   dropped frame;
+- handOffToFirstFrame: from the game's start (the loader's hand-off) to its first frame shown, in
+  wall time, in emulated time (the game's own start-up on the PC) and the difference (the host's);
 - sound (pulse): every stretch the trace says is sounding is searched for a gap, a run of exact
   silence of a millisecond or more in the recording (the renderer never holds a sounding speaker
   at exactly zero), which is what an underrun sounds like; the run's --stats audioUnderruns is
@@ -56,6 +58,21 @@ def tick_figures(ticks, frames):
                             "worst": round(max(errors, key=abs), 3)},
             "wallPeriodMs": {"mean": round(statistics.fmean(periods), 2), "stdev": round(statistics.pstdev(periods), 2)},
             "droppedFrames": drops}
+
+
+def hand_off(events):
+    """From the loader's hand-off (the game's start) to the game's first frame: in wall time, in
+    emulated time (the game's own start-up on the PC: its files, its first drawing) and what the
+    host adds."""
+    starts = trace_rig.events_of(events, "program")
+    if len(starts) < 2:
+        return None
+    wall, emulated = starts[1]
+    frames = [f for f in trace_rig.events_of(events, "frame") if f[0] >= wall]
+    if not frames:
+        return None
+    wall_ms, emulated_ms = 1000 * (frames[0][0] - wall), (frames[0][1] - emulated) / 1000
+    return {"wallMs": round(wall_ms, 2), "emulatedMs": round(emulated_ms, 2), "hostMs": round(wall_ms - emulated_ms, 2)}
 
 
 def main():
@@ -103,6 +120,7 @@ def main():
         inside = [e for e in events if play_from <= e[1] <= play_to]
         results["ticks"] = tick_figures(trace_rig.events_of(inside, "tick"), trace_rig.events_of(inside, "frame"))
         results["framesShown"] = len(trace_rig.events_of(inside, "frame"))
+        results["handOffToFirstFrame"] = hand_off(events)
         stats = game.read_stats()
         results["stats"] = {k: stats.get(k) for k in ("audioUnderruns", "audioLatencyMs", "tickPeriodMs")}
         if recording:
