@@ -61,7 +61,7 @@ void SurfacePresenter::present(const RgbImage& image, bool whole) {
         whole = true;
     }
     if (whole || shown_.size() != image.pixels.size()) {
-        shown_.clear();
+        shown_ = image.pixels;
         whole = true;
     }
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -70,7 +70,10 @@ void SurfacePresenter::present(const RgbImage& image, bool whole) {
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     for (int y = 0; y < image.height; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * width;
-        if (!whole && std::memcmp(&image.pixels[at], &shown_[at], width * sizeof(std::uint32_t)) == 0) continue;
+        if (!whole) {
+            if (std::memcmp(&image.pixels[at], &shown_[at], width * sizeof(std::uint32_t)) == 0) continue;
+            std::memcpy(&shown_[at], &image.pixels[at], width * sizeof(std::uint32_t));
+        }
         drawRow(surface, image, y);
         const int top = firstRowOf(y), bottom = firstRowOf(y + 1);
         // Neighbouring rows make one band.
@@ -81,7 +84,6 @@ void SurfacePresenter::present(const RgbImage& image, bool whole) {
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    shown_ = image.pixels;
     if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else if (!bands_.empty()) {
