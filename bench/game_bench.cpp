@@ -201,9 +201,9 @@ BENCHMARK(BM_GameTick)->DenseRange(1, 3)->UseManualTime()->Unit(benchmark::kMill
 // paced to the wall clock as the window host paces it (RealTimePacer, stepping `range(0)` us, its
 // pump just sleeping). The start-up runs in virtual time; pacing starts at the first tick, then
 // kTicks plain passes at challenge level 3 are timed. "error_*" is wall period minus emulated
-// period per tick, in ms. With range(1) = 1 each tick mark first waits for the wall clock to reach
-// its emulated time (what a host could do in its tick listener), which takes the pacer's step out
-// of the figure. One iteration takes several seconds of real time.
+// period per tick, in ms. With range(1) = 1 each tick first waits (RealTimePacer::waitUntil) for
+// the wall clock to reach its emulated time, as the window host's tick listener does, which takes
+// the pacer's step out of the figure. One iteration takes several seconds of real time.
 void BM_RealTimeTickPacing(benchmark::State& state) {
     constexpr std::int64_t kTicks = 150;
     constexpr pc::Micros kPlainTickUs = 150'000;
@@ -217,8 +217,6 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
         pc::Machine& machine = game.machine();
         std::unique_ptr<host::RealTimePacer> pacer;
         pc::Attachment pacing;
-        WallClock::time_point anchorWall;
-        pc::Micros anchorEmulated = 0;
 
         std::int64_t runTicks = 0;
         WallClock::time_point lastWall;
@@ -230,10 +228,8 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
                     std::this_thread::sleep_for(maxWait);
                 }, stepUs);
                 pacing = machine.attach(*pacer);
-                anchorWall = WallClock::now();
-                anchorEmulated = emulated;
             }
-            if (syncAtMark) std::this_thread::sleep_until(anchorWall + std::chrono::microseconds(emulated - anchorEmulated));
+            if (syncAtMark) pacer->waitUntil(emulated);
             const WallClock::time_point wall = WallClock::now();
             if (lastEmulated >= 0 && emulated - lastEmulated < kPlainTickUs) {
                 const double error = std::chrono::duration<double, std::milli>(wall - lastWall).count() -
