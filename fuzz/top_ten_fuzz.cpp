@@ -47,7 +47,7 @@ Merge merge(const fuzzrig::fs::path& folder, const game::GameState& state, const
     try {
         m.setErrorHandler(true);
         try {
-            game::MergeTopTen(g, game::TopTenColoursFor(g));
+            game::MergeTopTen(g, game::topTenColoursFor(g));
         } catch (const pc::MachineError& error) {
             result.error = error.number;
             m.resume();

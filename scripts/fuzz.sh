@@ -20,8 +20,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 1
 fi
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISM_FUZZ=ON \
-  -DPRISM_SDL=OFF -DPRISM_TESTS=OFF -DPRISM_BENCH=OFF >/dev/null
+# The fuzz preset (clang, the sanitizers, no window host, no tests), in the folder asked for.
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 cmake --build "$build" -j"$jobs" --target prism_fuzzers
 
 if [ $# -gt 0 ]; then

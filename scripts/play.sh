@@ -6,9 +6,11 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-# The same build folder and type as scripts/test.sh, so the two never rebuild each other's work.
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$root/build" -j"${JOBS:-$(nproc)}" --target PRZR bik1 prism_data
+# The release preset: the same build folder and settings as scripts/test.sh, so the two never
+# rebuild each other's work; its build preset builds the programs and their data files only.
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release -j"${JOBS:-$(nproc)}"
 # The programs read and write their files in the current folder: the play folder.
 cd "$root/build/play"
 exec ./PRZR "$@"

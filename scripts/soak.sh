@@ -12,12 +12,11 @@ minutes=${MINUTES:-5}
 jobs=${JOBS:-2}
 seed=${SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 
-# The sanitizer build, configured as scripts/test.sh configures it.
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DPRISM_SANITIZE=ON -DPRISM_BENCH=OFF >/dev/null
-cmake --build "$root/build-asan" -j"$jobs" --target prism_soak
-suppressions="$root/build-asan/lsan.supp"
-echo "leak:libdbus-1.so" > "$suppressions"
+# The sanitizer build: the asan preset, as scripts/test.sh builds it.
+cd "$root"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs" --target prism_soak
 
 echo "soak: seed $seed, $runs runs of $minutes emulated minutes"
-LSAN_OPTIONS="suppressions=$suppressions" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   "$root/build-asan/tests/soak/prism_soak" --seed "$seed" --runs "$runs" --minutes-per-run "$minutes"

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds everything and runs every test without a screen, tries the Debian package, runs every
-# test again with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the file readers
-# for a short while. Exits non-zero when anything fails.
+# test again with AddressSanitizer and UndefinedBehaviorSanitizer, runs the window host's tests
+# (where the threads are) with ThreadSanitizer, and fuzzes the file readers for a short while.
+# Every build is a preset of CMakePresets.json, with warnings as errors. Exits non-zero when
+# anything fails.
 #   JOBS=N scripts/test.sh          limits the parallel build and test jobs
 #   FUZZ_SECONDS=N scripts/test.sh  fuzzes each reader for N seconds (default 12)
 set -eu
@@ -14,23 +16,28 @@ jobs=${JOBS:-$(nproc)}
 unset DISPLAY WAYLAND_DISPLAY || true
 status=0
 
+cd "$root"
 echo "== Build and tests"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRISM_TESTS=ON -DPRISM_BENCH=ON
-cmake --build "$root/build" -j"$jobs"
-ctest --test-dir "$root/build" --output-on-failure -j"$jobs" || status=1
+cmake --preset release
+cmake --build --preset tests -j"$jobs"
+ctest --preset tests -j"$jobs" || status=1
 
 echo "== Package"
 # The .deb from the build above, unpacked into a temporary root and run from there.
 JOBS="$jobs" "$root/scripts/package-test.sh" "$root/build" || status=1
 
 echo "== Sanitizer build and tests"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DPRISM_SANITIZE=ON -DPRISM_BENCH=OFF
-cmake --build "$root/build-asan" -j"$jobs"
-# SDL_Init(SDL_INIT_VIDEO) leaves about 1 KB inside libdbus that LeakSanitizer would report.
-suppressions="$root/build-asan/lsan.supp"
-echo "leak:libdbus-1.so" > "$suppressions"
-LSAN_OPTIONS="suppressions=$suppressions" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" || status=1
+# The test preset sets LeakSanitizer's suppressions (tests/lsan.supp) and stops at the first fault.
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs" || status=1
+
+echo "== Thread sanitizer build and the window host's tests"
+# The one object two threads share is the audio queue (the program thread and the sound card's
+# callback): the window host's tests exercise it, two threads at once included.
+cmake --preset tsan
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan || status=1
 
 echo "== Fuzzing"
 # Every reader of outside data under libFuzzer for a bounded time (FUZZ_SECONDS each, built with

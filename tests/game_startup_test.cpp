@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         // every later game over at that rank end on the error screen.
         RefusalCase{"NameWithADoubleQuote", [](Rig& r) { r.write("CHAIN.DAT", "-1,0,2,1,AN\"NA,5\r\n\x1a"); },
                     kPleaseUsePrzr}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<RefusalCase>& testCase) { return std::string(testCase.param.label); });
 
 TEST_F(StartUp, ARestartAfterTheSpritesWereRemovedStillRuns) {
     rig.g.sprites.spritesLoaded = game::kTrue;
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GameFileCase{"PodIntervalNegative", GameFileCase::Changed, value(9, 7), "-5", 5},
                       GameFileCase{"MissileSpeedLeavingPodsNoLife", GameFileCase::Changed, value(6, 3), "321", 5},
                       GameFileCase{"MissileValueNegative", GameFileCase::Changed, value(6, 2), "-32768", 5}),
-    [](const ::testing::TestParamInfo<GameFileCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<GameFileCase>& testCase) { return std::string(testCase.param.label); });
 
 TEST_F(StartUp, AHandOffFileThatCannotBeReadGoesToTheErrorScreenAndStays) {
     rig.write("CHAIN.DAT", "-1,0\r\n\x1a");

@@ -197,7 +197,7 @@ TEST_F(PauseAt, TheSetUpLeavesTheEventsOffAndTheWallsStill) {
     rig.typeLater(testing_support::kEnter, 500'000);
     ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
     EXPECT_FALSE(g.playEventsOn);
-    EXPECT_FALSE(game::WallTimerEnabled(g));
+    EXPECT_FALSE(game::wallTimerEnabled(g));
     rig.m.charge(1'000'000);
     EXPECT_EQ(g.arena.wallTop, 4);
 
@@ -207,7 +207,7 @@ TEST_F(PauseAt, TheSetUpLeavesTheEventsOffAndTheWallsStill) {
     rig.typeLater(testing_support::kEnter, 500'000);
     ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
     EXPECT_TRUE(g.playEventsOn);
-    EXPECT_TRUE(game::WallTimerEnabled(g));
+    EXPECT_TRUE(game::wallTimerEnabled(g));
 }
 
 TEST_F(PauseAt, TheJoystickPromptIsAnsweredWithoutABarrier) {

@@ -64,7 +64,7 @@ protected:
 
     Ending merge(float score) {
         rig.g.state.score = score;
-        return rig.run([this] { game::MergeTopTen(rig.g, game::TopTenColoursFor(rig.g)); });
+        return rig.run([this] { game::MergeTopTen(rig.g, game::topTenColoursFor(rig.g)); });
     }
 
     std::uint8_t attributeAt(int row, int column) const {
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"MoreThanTenLinesAreCutToTen", "twelve.scr", 1, 0,
                   {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ", "TOM       ",
                    "SAM       ", "ROSA      ", "QUIN      "}}),
-    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<MergeCase>& testCase) { return std::string(testCase.param.label); });
 
 TEST_F(TopTen, AnEqualScoreGoesBelowEveryEntryHoldingIt) {
     rig.copyFixture("equal.scr", "RED1.SCR");
@@ -158,7 +158,7 @@ TEST_F(TopTen, ThePlayersLineIsHighlightedInTheMonitorsColours) {
     for (const Colours c : {Colours{game::kFalse, 0x0F, 0x81}, Colours{game::kTrue, 0x31, 0x3C}}) {
         rig.g.state.rgbMonitor = c.rgbMonitor;
         rig.copyFixture("nine.scr", "RED1.SCR");
-        const game::TopTenColours colours = game::TopTenColoursFor(rig.g);
+        const game::TopTenColours colours = game::topTenColoursFor(rig.g);
         rig.m.display.setColour(colours.text, colours.background);
         ASSERT_EQ(merge(50).kind, Ending::Returned);
         EXPECT_EQ(attributeAt(12, 4), c.highlight) << "player at 10";
@@ -175,7 +175,7 @@ TEST_F(TopTen, EachRankAndChallengeLevelHasItsOwnTable) {
     for (const NameCase c : {NameCase{2, "1", "Blue1"}, NameCase{4, "3", "Black3"}, NameCase{5, "2", "Champio2"}}) {
         rig.g.state.rankIndex = c.rankIndex;
         rig.g.state.challengeLevel = c.challenge;
-        EXPECT_EQ(game::TableName(rig.g), c.table);
+        EXPECT_EQ(game::tableName(rig.g), c.table);
         ASSERT_EQ(merge(10).kind, Ending::Returned);
         EXPECT_TRUE(rig.exists(std::string(c.table) + ".SCR"));
     }
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TopTenDamage,
                          ::testing::Values(DamageCase{"ScoreThatIsNotANumber", "damaged.scr", "Illegal function call in line "},
                                            DamageCase{"LineCutShort", "short_line.scr", "Input past end in line "},
                                            DamageCase{"QuoteInAName", "quote_in_name.scr", "Illegal function call in line "}),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<DamageCase>& testCase) { return std::string(testCase.param.label); });
 
 // Sets or clears the immutable attribute of a file; false where the file system has none.
 bool setImmutable(const std::filesystem::path& path, bool on) {

@@ -150,16 +150,16 @@ void chooseButton(Calibration& cal) {
     l.step(kCalibrationLine + 40);
     for (const ButtonChoice& choice : kButtonChoices) {
         l.m.input.setButtonHandler(choice.barrierButton, [&cal, &choice] {
-            Loader& l = cal.l;
-            l.step(kCalibrationLine + 800);
-            shared::JoystickCalibration& c = l.state.calibration;
+            Loader& loader = cal.l;
+            loader.step(kCalibrationLine + 800);
+            shared::JoystickCalibration& c = loader.state.calibration;
             c.barrierButton = choice.barrierButton;
             c.boostButton = choice.boostButton;
             cal.buttonChosen = true;
             c.stickAxisX = choice.stickAxisX;
             c.stickAxisY = choice.stickAxisY;
-            l.m.text.moveCursor(25, 1);
-            l.m.text.print(choice.message);
+            loader.m.text.moveCursor(25, 1);
+            loader.m.text.print(choice.message);
         });
     }
     cal.buttonChosen = false;

@@ -3,6 +3,8 @@
 // test's environment).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -193,6 +196,46 @@ TEST(AudioQueue, SettlesAtOneBufferAndItsMargin) {
     QueueRun silence = runQueue(true, 1.0, 400000, 40000);
     EXPECT_EQ(silence.underruns, 0);
     EXPECT_LE(silence.highestLevel, kSettled);
+}
+
+// The program thread pushing and the sound card's callback popping at the same time, as they
+// run: what comes out went in, in order and once; an underrun holds the last sample played; and
+// every sample pushed is played, dropped or still queued. Under ThreadSanitizer (the tsan preset)
+// it also shows that the two sides share nothing but the queue's atomics.
+TEST(AudioQueue, AProducerAndAConsumerThreadLoseNothingAndReorderNothing) {
+    constexpr int kSamples = 30000;  // the values 1..kSamples, each pushed once
+    constexpr std::size_t kChunk = 37, kBuffer = 64;
+    host::AudioQueue q(512, 384, 256, 32);
+    std::atomic<bool> produced{false};
+    std::thread producer([&] {
+        std::vector<std::int16_t> chunk;
+        for (int next = 1; next <= kSamples;) {
+            chunk.clear();
+            while (chunk.size() < kChunk && next <= kSamples) chunk.push_back(static_cast<std::int16_t>(next++));
+            q.push(chunk.data(), chunk.size());
+            std::this_thread::yield();
+        }
+        produced.store(true, std::memory_order_release);
+    });
+    std::vector<std::int16_t> out(kBuffer);
+    std::int16_t last = 0;
+    long long played = 0, reordered = 0, wrongHolds = 0;
+    while (!produced.load(std::memory_order_acquire) || q.level() >= kBuffer) {
+        if (q.pop(out.data(), out.size())) {
+            for (const std::int16_t v : out) {
+                if (v <= last) ++reordered;
+                last = v;
+            }
+            played += static_cast<long long>(out.size());
+        } else {
+            wrongHolds += std::count_if(out.begin(), out.end(), [last](std::int16_t v) { return v != last; });
+        }
+    }
+    producer.join();
+    EXPECT_EQ(reordered, 0);
+    EXPECT_EQ(wrongHolds, 0);
+    EXPECT_GT(played, 0);
+    EXPECT_EQ(played + q.droppedSamples() + static_cast<long long>(q.level()), kSamples);
 }
 
 // ---- Game controllers -------------------------------------------------------------------------

@@ -57,7 +57,7 @@ void WallTimerEnable(Game& g) { g.wallTimer.status = static_cast<std::uint8_t>(g
 
 void WallTimerDisable(Game& g) { g.wallTimer.status = static_cast<std::uint8_t>(g.wallTimer.status & ~kEnabled); }
 
-bool WallTimerEnabled(const Game& g) { return (g.wallTimer.status & kEnabled) != 0; }
+bool wallTimerEnabled(const Game& g) { return (g.wallTimer.status & kEnabled) != 0; }
 
 void WallTimerRemove(Game& g) {
     WallTimerState& w = g.wallTimer;

@@ -13,7 +13,7 @@ void WallTimerInstall(Game& g, const Int* rate, Int* top, Int* bottom, const Int
 void WallTimerEnable(Game& g);
 void WallTimerDisable(Game& g);
 // Whether the routine is enabled (it moves the walls when it is also hooked).
-bool WallTimerEnabled(const Game& g);
+bool wallTimerEnabled(const Game& g);
 // Unhooks the routine; harmless when it is not hooked.
 void WallTimerRemove(Game& g);
 

@@ -55,7 +55,7 @@ void GameOver(Game& g) {
     g.m.files.closeAll();
 
     g.step(7010);
-    const TopTenColours colours = TopTenColoursFor(g);
+    const TopTenColours colours = topTenColoursFor(g);
     d.setScreenMode(0, 1);
     d.setTextWidth(40);
     d.setColour(colours.text, colours.background);

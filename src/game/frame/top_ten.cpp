@@ -19,7 +19,7 @@ constexpr int kScoreColumn = 15;
 
 // Whether `text` is a number item as the file form writes one: an optional sign, digits with an
 // optional decimal point, an optional exponent; blanks around it are allowed.
-bool IsNumberText(const std::string& text) {
+bool isNumberText(const std::string& text) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     auto skipBlanks = [&] {
@@ -75,7 +75,7 @@ Entry readEntry(Game& g) {
     entry.date = g.m.files.readString(kSavedTable);
     // A damaged line must not become a score of 0 in the rewritten table: refuse it, and the
     // saved table stays as it was.
-    if (!IsNumberText(score)) g.m.raise(pc::kIllegalFunctionCall);
+    if (!isNumberText(score)) g.m.raise(pc::kIllegalFunctionCall);
     // Nor may a name or date holding a double quote: written back between quotes, it could not
     // be read again, and every later game over at this rank would end on the error screen.
     if (entry.name.find('"') != std::string::npos || entry.date.find('"') != std::string::npos) {
@@ -154,18 +154,18 @@ void takeBackLeftTable(Game& g, const std::string& saved, const std::string& fre
 
 }  // namespace
 
-TopTenColours TopTenColoursFor(const Game& g) {
+TopTenColours topTenColoursFor(const Game& g) {
     if (g.state.rgbMonitor != kFalse) return {.text = 1, .background = 3, .highlight = 12};
     return {.text = 15, .background = 0, .highlight = 17};
 }
 
-std::string TableName(const Game& g) {
+std::string tableName(const Game& g) {
     return g.rankNames[static_cast<std::size_t>(g.state.rankIndex)].substr(0, 7) + g.state.challengeLevel;
 }
 
 void MergeTopTen(Game& g, const TopTenColours& colours) {
     g.step(7100);
-    const std::string name = TableName(g);
+    const std::string name = tableName(g);
     const std::string saved = name + ".SCR";
     const std::string fresh = name + ".BKG";
     takeBackLeftTable(g, saved, fresh);

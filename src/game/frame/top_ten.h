@@ -15,11 +15,11 @@ struct TopTenColours {
     Int highlight = 17;  // the player's lines
 };
 
-TopTenColours TopTenColoursFor(const Game& g);
+TopTenColours topTenColoursFor(const Game& g);
 
 // The first seven characters of the rank name followed by the challenge level: "Red1",
 // "Black3", "Champio2".
-std::string TableName(const Game& g);
+std::string tableName(const Game& g);
 
 // Shows the table from row 3 with the player's score entered in its place (at most ten
 // lines, the player's line highlighted and marked " *") and saves it as tableName.SCR. The

@@ -55,7 +55,7 @@ void Pause(Game& g) {
     // the set-up, at a prompt and after the game over they are off and still, and stay so
     // whatever pauses happen there; during play they come back on.
     const bool eventsWereOn = g.playEventsOn;
-    const bool wallsWereMoving = WallTimerEnabled(g);
+    const bool wallsWereMoving = wallTimerEnabled(g);
     g.step(kControlsLine + 110);
     if (g.state.soundOn) SpeakerOff(g);
     PlayEventsOff(g);

@@ -1,0 +1,20 @@
+#!/bin/sh
+# clang-tidy (Debian's, 14) over the project's own sources (src/ and tools/, with the headers
+# under them), the checks of .clang-tidy, in parallel. Exits non-zero on any finding.
+#   scripts/lint.sh [BUILD_DIR]   a build with compile_commands.json (default: build/, which
+#                                 the release preset configures when it is missing)
+#   JOBS=N scripts/lint.sh        parallel clang-tidy processes
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+jobs=${JOBS:-$(nproc)}
+if ! command -v run-clang-tidy >/dev/null 2>&1; then
+  echo "lint: run-clang-tidy is missing (scripts/install-deps.sh --for-tests installs clang-tidy)" >&2
+  exit 1
+fi
+if [ ! -f "$build/compile_commands.json" ]; then
+  (cd "$root" && cmake --preset release >/dev/null)
+fi
+# The build's GCC-only warning options mean nothing to clang.
+run-clang-tidy -p "$build" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option \
+  "^$root/src/" "^$root/tools/"
