@@ -1,0 +1,54 @@
+// What a play folder holds, as a replay sees it: the data files the programs only read (the
+// build lays them out), the two programs' executables (a hand-off looks for the other one), and
+// the players' files: everything else the programs can open there (USER.DAT, CHAIN.DAT,
+// STICK.DAT, RGB, the top-ten tables), which a replay carries as bytes.
+//
+// Only the C++ library's file system calls, so every host (the browser's too) can use it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// The data files, by the names the build gives them.
+std::span<const std::string_view> dataFileNames();
+bool isDataFileName(std::string_view name);
+// PRZR and bik1, in any case of letters.
+bool isProgramName(std::string_view name);
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// A file's identity for a replay: its size and a 64-bit fingerprint of its bytes (FNV-1a). Not
+// a seal against forgery; it tells one version of a file from another.
+std::uint64_t fingerprintOf(std::string_view bytes);
+struct FileIdentity {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint64_t fingerprint = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOf(std::string name, std::string_view bytes);
+
+// The regular file of `folder` whose name equals `name` without regard to case, as the programs
+// find it (links followed).
+std::optional<std::filesystem::path> findInFolder(const std::filesystem::path& folder, std::string_view name);
+// The whole content of a file; nullopt when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The names of the players' files in `folder`: every regular file with a plain DOS name that is
+// neither a data file nor a program, sorted.
+std::vector<std::string> playersFileNames(const std::filesystem::path& folder);
+// The identities of the players' files in `folder`, sorted by name. A file that cannot be read
+// has size 0 and fingerprint 0 (an empty file's fingerprint is not 0), so it never passes for
+// the file it should be.
+std::vector<FileIdentity> playersFileIdentities(const std::filesystem::path& folder);
+// The programs' executables present in `folder` (PRZR, bik1), as a hand-off would find them.
+std::vector<std::string> programsIn(const std::filesystem::path& folder);
+
+}  // namespace host
