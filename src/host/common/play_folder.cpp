@@ -44,6 +44,14 @@ bool isDataFileName(std::string_view name) {
                        [name](std::string_view data) { return sameNameIgnoringCase(name, data); });
 }
 
+bool isPlayersFileName(std::string_view name) {
+    if (!pc::isPlainDosName(name)) return false;
+    for (const std::string_view players : {"USER.DAT", "CHAIN.DAT", "STICK.DAT", "RGB"})
+        if (sameNameIgnoringCase(name, players)) return true;
+    const std::string_view extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string_view{};
+    return sameNameIgnoringCase(extension, ".SCR") || sameNameIgnoringCase(extension, ".BKG");
+}
+
 bool isProgramName(std::string_view name) { return sameNameIgnoringCase(name, "PRZR") || sameNameIgnoringCase(name, "BIK1"); }
 
 std::uint64_t fingerprintOf(std::string_view bytes) {
@@ -82,9 +90,7 @@ bool writeWholeFile(const fs::path& path, std::string_view bytes) {
 
 std::vector<std::string> playersFileNames(const fs::path& folder) {
     std::vector<std::string> names = regularFiles(folder);
-    std::erase_if(names, [](const std::string& name) {
-        return !pc::isPlainDosName(name) || isDataFileName(name) || isProgramName(name);
-    });
+    std::erase_if(names, [](const std::string& name) { return !isPlayersFileName(name); });
     return names;
 }
 

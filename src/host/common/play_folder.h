@@ -1,7 +1,8 @@
 // What a play folder holds, as a replay sees it: the data files the programs only read (the
 // build lays them out), the two programs' executables (a hand-off looks for the other one), and
-// the players' files: everything else the programs can open there (USER.DAT, CHAIN.DAT,
-// STICK.DAT, RGB, the top-ten tables), which a replay carries as bytes.
+// the players' files, which the programs write (USER.DAT, CHAIN.DAT, STICK.DAT, RGB, the top-ten
+// tables *.SCR and *.BKG) and a replay carries as bytes. Nothing else there is the programs'
+// (screenshots, a replay, a final screen a player saved there).
 //
 // Only the C++ library's file system calls, so every host (the browser's too) can use it.
 #pragma once
@@ -19,6 +20,8 @@ namespace host {
 // The data files, by the names the build gives them.
 std::span<const std::string_view> dataFileNames();
 bool isDataFileName(std::string_view name);
+// USER.DAT, CHAIN.DAT, STICK.DAT, RGB and the plain DOS names ending in .SCR or .BKG, in any case.
+bool isPlayersFileName(std::string_view name);
 // PRZR and bik1, in any case of letters.
 bool isProgramName(std::string_view name);
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
@@ -41,8 +44,7 @@ std::optional<std::filesystem::path> findInFolder(const std::filesystem::path& f
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
-// The names of the players' files in `folder`: every regular file with a plain DOS name that is
-// neither a data file nor a program, sorted.
+// The names of the players' files in `folder`, sorted.
 std::vector<std::string> playersFileNames(const std::filesystem::path& folder);
 // The identities of the players' files in `folder`, sorted by name. A file that cannot be read
 // has size 0 and fingerprint 0 (an empty file's fingerprint is not 0), so it never passes for

@@ -152,6 +152,7 @@ private:
     void playersFile() {
         if (words_.size() != 3 && words_.size() != 4) fail("expected: file NAME SIZE BASE64");
         PlayersFile file{folderName(words_[1]), {}};
+        if (!isPlayersFileName(file.name)) fail(file.name + " is not one of the files the programs write");
         const auto size = static_cast<std::size_t>(number(words_[2], 0, kReplayMaxFileBytes, "the size of a file"));
         filesBytes_ += size;
         if (filesBytes_ > kReplayMaxFilesBytes)
@@ -219,7 +220,8 @@ private:
             return;
         }
         words(4, "left NAME SIZE FINGERPRINT");
-        if (!pc::isPlainDosName(words_[1])) fail("\"" + std::string(words_[1]) + "\" is not a plain DOS file name");
+        if (!isPlayersFileName(words_[1]))
+            fail("\"" + std::string(words_[1]) + "\" is not one of the files the programs write");
         if (!leftNames_.insert(upper(words_[1])).second) fail(std::string(words_[1]) + " is named twice");
         if (leftNames_.size() > kReplayMaxFiles) fail("more than " + std::to_string(kReplayMaxFiles) + " files left");
         replay_.left.push_back({std::string(words_[1]),
