@@ -1,5 +1,6 @@
 #include "host/common/replay_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -88,6 +89,10 @@ private:
         if (keyword == "key" || keyword == "stick" || keyword == "button") return input(keyword);
         if (keyword == "end") return end();
         if (keyword == "left" || keyword == "screen") return afterEnd(keyword);
+        static constexpr std::string_view kStartItems[] = {"program", "clock", "game-port", "colour-adapter",
+                                                           "timing",  "data",  "programs",  "file"};
+        if (std::find(std::begin(kStartItems), std::end(kStartItems), keyword) == std::end(kStartItems))
+            fail("unknown item \"" + std::string(keyword) + "\"");
         if (stage_ != Stage::Start) fail("\"" + std::string(keyword) + "\" belongs to the start, before the inputs");
         if (keyword == "data") return dataFile();
         if (keyword == "file") return playersFile();
@@ -116,8 +121,6 @@ private:
                     if (p == program) fail(program + " is named twice");
                 replay_.programs.push_back(program);
             }
-        } else {
-            fail("unknown item \"" + std::string(keyword) + "\"");
         }
     }
 
