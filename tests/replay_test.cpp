@@ -20,6 +20,7 @@
 #include "loader/loader.h"
 #include "services/files.h"
 #include "services/machine.h"
+#include "soak/soak_run.h"
 
 namespace {
 
@@ -327,6 +328,32 @@ TEST(ReplayRoundTrip, AWholeGameEndsWithTheSameFilesAndScreenAndRecordsTheSameRe
     EXPECT_EQ(left, recordedFiles);
     EXPECT_EQ(readBytes(options.record), readBytes(r.replay())) << "recorded again, the replay is the same";
     EXPECT_EQ(r.folder.playersFiles(), recordedFiles) << "watching never touches the play folder";
+}
+
+// The soak's random players record every session: played back, each ends as it did, whatever
+// the players' files the session began with, the clock, the game port and the bound that
+// switched the last one off.
+TEST(ReplayRoundTrip, TheSoakPlayersSessionsPlayBackExactly) {
+    pc::ScratchFolder replays;
+    soak::RunOptions run;
+    run.seed = 20261217;
+    run.minutes = 3;
+    run.playFolder = PRISM_PLAY_DIR;
+    run.replayFolder = replays.path();
+    const soak::RunReport report = soak::runSoak(run);
+    EXPECT_TRUE(report.problems.empty());
+    ASSERT_GE(report.sessions, 2);
+    int played = 0;
+    for (const auto& entry : fs::directory_iterator(replays.path())) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const host::Replay recorded = parsed(readBytes(entry.path()));
+        ASSERT_TRUE(recorded.end.has_value());
+        const Outcome outcome = replay(entry.path(), PRISM_PLAY_DIR);
+        EXPECT_EQ(outcome.status, recorded.end->switchedOff ? 0 : recorded.end->status) << outcome.allMessages();
+        EXPECT_EQ(outcome.allMessages().find("went another way"), std::string::npos) << outcome.allMessages();
+        ++played;
+    }
+    EXPECT_EQ(played, report.sessions);
 }
 
 TEST(ReplayCheck, AReplayThatGoesAnotherWayEndsWithStatus3AndSaysHow) {

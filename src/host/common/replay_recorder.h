@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/common/host.h"
 #include "host/common/replay_file.h"
 #include "services/attachment.h"
 #include "services/machine.h"
