@@ -295,6 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
                     kPleaseUsePrzr},
         RefusalCase{"SkillLevelFive", [](Rig& r) { r.write("CHAIN.DAT", chainFile("2", "5")); }, kPleaseUsePrzr},
         RefusalCase{"SkillLevelNegative", [](Rig& r) { r.write("CHAIN.DAT", chainFile("2", "-1")); },
+                    kPleaseUsePrzr},
+        // An unquoted name item may hold a double quote: written into a top-ten table, it made
+        // every later game over at that rank end on the error screen.
+        RefusalCase{"NameWithADoubleQuote", [](Rig& r) { r.write("CHAIN.DAT", "-1,0,2,1,AN\"NA,5\r\n\x1a"); },
                     kPleaseUsePrzr}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
@@ -370,7 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
                       GameFileCase{"ActionTicksZero", GameFileCase::Changed, value(12, 6), "0", 5},
                       GameFileCase{"BackgroundBeyond15", GameFileCase::Changed, value(1, 8), "16", 5},
                       GameFileCase{"TrailLongerThanTheRing", GameFileCase::Changed, value(25, 9), "401", 5},
-                      GameFileCase{"TrailZero", GameFileCase::Changed, value(2, 9), "0", 5}),
+                      GameFileCase{"TrailZero", GameFileCase::Changed, value(2, 9), "0", 5},
+                      // Values whose 16-bit counts or positions wrapped silently.
+                      GameFileCase{"BikeSpeedBeyondSixteenBitSteps", GameFileCase::Changed, value(4, 5), "12001", 5},
+                      GameFileCase{"BikeSpeedFarBelowZero", GameFileCase::Changed, value(4, 5), "-32768", 5},
+                      GameFileCase{"PodIntervalZero", GameFileCase::Changed, value(9, 7), "0", 5},
+                      GameFileCase{"PodIntervalNegative", GameFileCase::Changed, value(9, 7), "-5", 5},
+                      GameFileCase{"MissileSpeedLeavingPodsNoLife", GameFileCase::Changed, value(6, 3), "321", 5},
+                      GameFileCase{"MissileValueNegative", GameFileCase::Changed, value(6, 2), "-32768", 5}),
     [](const ::testing::TestParamInfo<GameFileCase>& info) { return std::string(info.param.label); });
 
 TEST_F(StartUp, AHandOffFileThatCannotBeReadGoesToTheErrorScreenAndStays) {

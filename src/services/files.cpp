@@ -557,6 +557,23 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     }
 }
 
+void Files::replaceFile(std::string_view newName, std::string_view oldName) {
+    machine_.poll();
+    machine_.charge(2 * machine_.timing().fileOperation);
+    if (!isPlainDosName(newName) || !isPlainDosName(oldName)) machine_.raise(kBadFileName);
+    const auto entry = state_->findEntry(newName);
+    if (!entry) machine_.raise(kFileNotFound);
+    const fs::path from = state_->pathOf(*entry);
+    const fs::path to = state_->pathOf(upperCase(oldName));
+    // The old file under another spelling goes first; the upper-case one is replaced in place.
+    if (const auto old = state_->findEntry(oldName); old && *old != upperCase(oldName)) {
+        if (::unlink(state_->pathOf(*old).c_str()) != 0 && errno != ENOENT) machine_.raise(dosErrorFor(errno, true));
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        machine_.raise(errno == ENOENT ? kFileNotFound : dosErrorFor(errno, true));
+    }
+}
+
 bool Files::exists(std::string_view name) const {
     return isPlainDosName(name) && state_->findEntry(name).has_value();
 }
@@ -585,6 +602,11 @@ int trapErrors(Machine& machine, const std::function<void()>& step) {
     } catch (const MachineError& error) {
         machine.resume();
         number = error.number;
+    } catch (...) {
+        // A hand-off, an end or a key's flow that never returns passes through: the setting
+        // is still put back, so nothing after it runs with errors trapped by mistake.
+        if (handlerWasSet || !machine.inHandler()) machine.setErrorHandler(handlerWasSet);
+        throw;
     }
     machine.setErrorHandler(handlerWasSet);
     return number;

@@ -129,6 +129,13 @@ public:
     // file takes the new name in upper case.
     void renameFile(std::string_view oldName, std::string_view newName);
 
+    // The delete of `oldName` (when there is one) and the rename of `newName` to it, as one
+    // operation: no time passes between the two, so neither a key's handler nor a power cut can
+    // find the folder without either file, and the host replaces the old file in one step.
+    // Charges both operations. 53 when `newName` is missing; when the old file cannot be
+    // replaced, its error, with both files as they were; 64 for a bad name.
+    void replaceFile(std::string_view newName, std::string_view oldName);
+
     // Whether a plain DOS name exists in the folder (no poll, no error).
     bool exists(std::string_view name) const;
     // Grows with every file the services create, delete or rename, and with a new folder: a

@@ -186,6 +186,7 @@ void Machine::beginProgram() {
     errorNumber_ = 0;
     errorLine_ = 0;
     sound.resetForProgram();
+    startListeners_.forEach([](const std::function<void()>& listener) { listener(); });
 }
 
 void Machine::endOfProgram(bool restoreDisplay, bool lineBreak) {
@@ -329,5 +330,7 @@ void Machine::markProgramTick() {
 }
 
 Attachment Machine::onProgramTick(std::function<void()> listener) { return tickListeners_.add(std::move(listener)); }
+
+Attachment Machine::onProgramStart(std::function<void()> listener) { return startListeners_.add(std::move(listener)); }
 
 }  // namespace pc

@@ -161,6 +161,8 @@ public:
     // program's pace (the --stats figures, a test following the game) listens.
     void markProgramTick();
     Attachment onProgramTick(std::function<void()> listener);
+    // Each program's start (the first, and every one a hand-off starts), for whoever times them.
+    Attachment onProgramStart(std::function<void()> listener);
 
 private:
     // Runs one pending key or button handler, unless an error is being handled.
@@ -194,6 +196,7 @@ private:
     bool acceptEveryProgram_ = false;
     std::function<void(const std::string&)> noticeSink_;
     AttachList<std::function<void()>> tickListeners_;
+    AttachList<std::function<void()>> startListeners_;
     int modeAtStart_ = 0;
     int columnsAtStart_ = 80;
 

@@ -47,6 +47,8 @@ void GameOver(Game& g) {
     SpeakerOff(g);
     WallTimerRemove(g);
     PlayEventsOff(g);
+    // A prompt this game over interrupted (F2 there) never comes back.
+    g.promptsOpen = 0;
     // F2 may start the game over again while the interrupted one still has the new table or
     // the player records open: the merge begins afresh.
     g.m.files.closeAll();

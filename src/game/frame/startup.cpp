@@ -131,20 +131,35 @@ void readHandOff(Game& g) {
     f.close(kFile);
     g.step(35026);
     // The challenge text becomes part of a top-ten file name, and a skill level outside 0-4
-    // would leave the start-up going round its screen set-up for ever: refuse both.
+    // would leave the start-up going round its screen set-up for ever: refuse both. So is a name
+    // holding a double quote (read from an unquoted item): written between quotes into the
+    // top-ten table it could not be read again, and every later game over at that rank would end
+    // on the error screen.
     const std::string& c = s.challengeLevel;
     if (c != "1" && c != "2" && c != "3") handOffScreen(g);
     if (s.skillLevel < 0 || s.skillLevel > 4) handOffScreen(g);
+    if (s.playerName.find('"') != std::string::npos) handOffScreen(g);
 }
 
-// Whether a level's values lie within what the game's routines can handle.
+// The largest bike speed whose boosted horizontal step (2.6 x speed, rounded up) and the
+// position it leads to stay within 16 bits; a step of more than the arena's width crashes at once
+// anyway.
+constexpr int kMaxBikeSpeed = 12000;
+// The pod's life is 160 / missileSpeed ticks, rounded: at least one tick up to this speed.
+constexpr int kMaxMissileSpeed = 320;
+
+// Whether a level's values lie within what the game's routines can handle, without any of
+// their 16-bit counts and positions wrapping.
 bool levelWithinLimits(const LevelParams& p) {
-    return p.missilesLeft >= 1 && p.missilesLeft <= kMaxMissiles &&    // the icon row
-           p.trailLength >= 1 && p.trailLength <= kMaxTrailLength &&   // the trail ring
-           p.actionTicks >= 1 &&                                       // an action must end
-           p.missileSpeed >= 1 &&                                      // the pod's life divides by it
-           p.wallRate >= 0 && p.wallRate <= 18 &&                      // 18 div rate ticks a row
-           p.levelBackground >= 0 && p.levelBackground <= 15;          // a background colour
+    return p.missilesLeft >= 1 && p.missilesLeft <= kMaxMissiles &&       // the icon row
+           p.trailLength >= 1 && p.trailLength <= kMaxTrailLength &&      // the trail ring
+           p.actionTicks >= 1 &&                                          // an action must end
+           p.missileSpeed >= 1 && p.missileSpeed <= kMaxMissileSpeed &&   // a pod lives a tick or more
+           p.missileBaseValue >= 0 &&                                     // a value only grows, to 32767
+           p.bikeSpeed >= -kMaxBikeSpeed && p.bikeSpeed <= kMaxBikeSpeed &&  // steps within 16 bits
+           p.podInterval >= 1 &&                    // counted down to 0, not round through -32768
+           p.wallRate >= 0 && p.wallRate <= 18 &&                         // 18 div rate ticks a row
+           p.levelBackground >= 0 && p.levelBackground <= 15;             // a background colour
 }
 
 void readGameFile(Game& g) {

@@ -32,6 +32,7 @@ struct FinaleExplosion {
 };
 
 void setEvents(Game& g, pc::TrapMode mode) {
+    g.playEventsOn = mode == pc::TrapMode::On;
     if (g.state.joystickOn != kFalse) {
         g.m.input.setButtonTrap(g.state.calibration.barrierButton, mode);
         g.m.input.setButtonTrap(g.state.calibration.boostButton, mode);
@@ -42,6 +43,8 @@ void setEvents(Game& g, pc::TrapMode mode) {
 
 // The barrier button's current state: -1 while it is held down.
 bool barrierHeld(Game& g) { return g.m.input.readButton(g.state.calibration.barrierButton + 1) != 0; }
+
+const char* promptText(const Game& g) { return g.state.joystickOn == kFalse ? "Hit Key" : "Push A1"; }
 
 }  // namespace
 
@@ -59,23 +62,22 @@ void ShowStatus(Game& g) {
 }
 
 void WaitForStart(Game& g) {
-    struct Open {
-        int& count;
-        explicit Open(int& c) : count(c) { ++count; }
-        ~Open() { --count; }
-    } open(g.promptsOpen);
+    // Counted up here and down when the prompt is answered; a prompt left for the game over or
+    // a restart never comes back, and those set the count back to 0.
+    ++g.promptsOpen;
+    const bool nested = g.promptsOpen > 1;
     g.step(6100);
     g.m.display.moveCursor(kStatusRow, kPromptColumn);
     WallTimerDisable(g);
     if (g.state.joystickOn == kFalse) {
         g.step(6110);
         DiscardTypedKeys(g);
-        g.m.display.print("Hit Key");
+        g.m.display.print(promptText(g));
         g.m.display.moveCursor(1, 1);
         WaitForKey(g);
     } else {
         g.step(6120);
-        g.m.display.print("Push A1");
+        g.m.display.print(promptText(g));
         g.m.display.moveCursor(1, 1);
         const auto& stick = g.state.calibration;
         g.m.input.setButtonTrap(stick.barrierButton, pc::TrapMode::Off);
@@ -89,17 +91,23 @@ void WaitForStart(Game& g) {
         while (barrierHeld(g)) {
         }
         g.step(6126);
-        g.m.input.setButtonPolling(false);
-        g.m.input.setButtonTrap(stick.barrierButton, pc::TrapMode::On);
-        g.m.input.setButtonTrap(stick.boostButton, pc::TrapMode::On);
+        // The prompt that a pause interrupted still reads the button.
+        if (!nested) g.m.input.setButtonPolling(false);
+        // The button events are off at every prompt: the press that answers it must not also
+        // lay a barrier. They come back with the play events, when those are on.
+        if (g.playEventsOn) {
+            g.m.input.setButtonTrap(stick.barrierButton, pc::TrapMode::On);
+            g.m.input.setButtonTrap(stick.boostButton, pc::TrapMode::On);
+        }
     }
     g.step(6130);
     g.m.display.moveCursor(kStatusRow, kPromptColumn);
-    g.m.display.print(pc::Display::blanks(7));
+    // A pause taken at a prompt goes back to a prompt that still waits: its text stays, and the
+    // walls stay still until that one is answered.
+    g.m.display.print(nested ? promptText(g) : pc::Display::blanks(7));
     g.m.display.moveCursor(1, 1);
-    // A pause taken at the prompt returns to a prompt that still waits: the walls stay still
-    // until that one is answered.
-    if (g.promptsOpen == 1) WallTimerEnable(g);
+    if (!nested) WallTimerEnable(g);
+    --g.promptsOpen;
 }
 
 void PlayEventsOn(Game& g) {

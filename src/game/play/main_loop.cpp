@@ -283,6 +283,7 @@ void SpeakerOff(Game& g) {
 void ProgramStart(Game& g) {
     pc::Machine& m = g.m;
     g.step(kProgramStartLine + 10);
+    g.promptsOpen = 0;  // a restart leaves whatever prompt the end menu interrupted
     m.setErrorHandler(true);
     try {
         g.step(kProgramStartLine + 20);

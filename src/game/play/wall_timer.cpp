@@ -57,6 +57,8 @@ void WallTimerEnable(Game& g) { g.wallTimer.status = static_cast<std::uint8_t>(g
 
 void WallTimerDisable(Game& g) { g.wallTimer.status = static_cast<std::uint8_t>(g.wallTimer.status & ~kEnabled); }
 
+bool WallTimerEnabled(const Game& g) { return (g.wallTimer.status & kEnabled) != 0; }
+
 void WallTimerRemove(Game& g) {
     WallTimerState& w = g.wallTimer;
     if (!(w.status & kHooked)) return;

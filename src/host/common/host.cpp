@@ -30,6 +30,8 @@ HostedRun::HostedRun(Host& host, pc::Machine& machine)
     : host_(host), machine_(machine), console_(machine), parts_(host.start(console_)) {
     for (pc::SpeakerSink* sink : parts_.speakerSinks) attached_.push_back(machine.sound.speaker().attach(*sink));
     for (pc::TimeSource* source : parts_.timeSources) attached_.push_back(machine.attach(*source));
+    if (parts_.onProgramTick) attached_.push_back(machine.onProgramTick(parts_.onProgramTick));
+    if (parts_.onProgramStart) attached_.push_back(machine.onProgramStart(parts_.onProgramStart));
     ticks_.emplace(machine, parts_.pacedToWallClock ? ProgramTickMeter::Clock::Wall : ProgramTickMeter::Clock::Emulated);
 }
 

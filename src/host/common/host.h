@@ -40,6 +40,7 @@ struct Options {
     int scale = 0;                 // --scale N (0: fit the desktop)
     bool fullscreen = false;       // --fullscreen
     MonitorChoice monitor = MonitorChoice::Auto;  // --monitor rgb|composite|auto
+    std::string traceFile;         // --trace FILE
     std::string record;            // --record FILE: write a replay of the run
     std::string replay;            // --replay FILE: run a replay again
     std::string replayOut;         // --replay-out DIR: the replay's players' files, at the end
@@ -149,6 +150,9 @@ public:
         std::vector<pc::SpeakerSink*> speakerSinks;
         std::vector<pc::TimeSource*> timeSources;
         bool pacedToWallClock = false;  // tick periods are then measured in wall time
+        // Told of every program tick and every program's start (empty: not wanted).
+        std::function<void()> onProgramTick;
+        std::function<void()> onProgramStart;
     };
     // The run begins; `console` stays valid until finish returns.
     virtual Parts start(Console& console) = 0;

@@ -119,16 +119,20 @@ const OptionSpec kOptionTable[] = {
          }
          return "--monitor wants rgb, composite or auto, not \"" + v + "\"";
      }},
+    {"--trace", "FILE",
+     "write a line for each change of the speaker, program tick, frame shown and key, with its moment "
+     "on the monotonic clock (what the benchmarks in bench/ time)",
+     OptionHosts::window, [](Options& o, const std::string& v) { return keep(o.traceFile, v); }},
     {"--record", "FILE",
-     "write a replay of the run to FILE: how it started (the players' files among it) and every key, stick "
-     "and button in emulated time, through every hand-off. The installed launcher keeps the last 20 runs "
-     "of the window this way",
+     "write a replay of the run to FILE as it goes: how the run started (the players' files with it) and "
+     "every key, stick and button at its emulated time, through every hand-off. The launcher keeps the "
+     "window's last 20 runs so",
      OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.record, v); }},
     {"--replay", "FILE",
-     "run the replay FILE again, exactly, in a scratch play folder of its own (the play folder is never "
-     "touched): in the window at the pace it was played (a key or closing the window ends it), with "
-     "--headless at full speed. It must meet the data files it was made with. Status 3 when it went "
-     "another way. The launcher's --replay last is the latest run",
+     "run the replay FILE again exactly, in a scratch play folder of its own (the play folder stays "
+     "untouched): in the window at the pace it was played, until a key or closing the window ends it; with "
+     "--headless at full speed. Refused when the data files or the timing differ from the recorded run's; "
+     "status 3 when it went another way. The launcher's --replay last watches the latest run",
      OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.replay, v); }},
     {"--replay-out", "DIR",
      "with --replay: at the end, copy the players' files the replay left (USER.DAT, the top-ten tables, "

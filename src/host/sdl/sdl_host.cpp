@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "host/common/event_trace.h"
 #include "host/common/realtime_pacer.h"
 #include "host/common/run_report.h"
 #include "host/sdl/audio_output.h"
@@ -48,6 +49,7 @@ public:
             throw SetupError(std::string(error.what()) + " (--headless runs without a window)");
         }
         controllers_.emplace();
+        if (!options.traceFile.empty()) trace_.emplace(options.traceFile);
     }
 
     ~SdlHost() override {
@@ -70,9 +72,14 @@ public:
         SDL_StartTextInput();
         if (replaying_) window_->setTitle("Prism Racer - replay (a key ends it)");
         Parts parts;
-        if (audio_->playing()) parts.speakerSinks.push_back(&audio_->sink());
+        parts.speakerSinks.push_back(&audio_->sink());
         parts.timeSources.push_back(pacer_.get());
         parts.pacedToWallClock = true;
+        if (trace_) {
+            parts.speakerSinks.push_back(&speakerTrace_);
+            parts.onProgramTick = [this] { trace_->tick(std::chrono::steady_clock::now(), console_->now()); };
+            parts.onProgramStart = [this] { trace_->program(std::chrono::steady_clock::now(), console_->now()); };
+        }
         return parts;
     }
 
@@ -94,7 +101,7 @@ public:
 private:
     // Between two steps of the pacer: everything the host does while the program runs.
     void pump(std::chrono::microseconds maxWait) {
-        audio_->feed(console_->now());
+        audio_->feed(console_->now(), pacer_->wallTimeOf(console_->now()));
         const auto now = std::chrono::steady_clock::now();
         if (quiet_ || now - lastEvents_ >= kEventInterval) {
             lastEvents_ = now;
@@ -106,8 +113,13 @@ private:
             std::this_thread::sleep_for(maxWait);
         }
         if (!replaying_) controllers_->update(*console_);
+        const long long shown = window_->framesPresented();
         if (window_->update(*console_) || console_->speakerSounding()) {
             lastActivity_ = now;
+        }
+        if (window_->framesPresented() != shown) {
+            if (trace_) trace_->frame(std::chrono::steady_clock::now(), console_->now());
+            audio_->open();
         }
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
         // program waiting for a key then costs almost nothing. Any activity brings back the
@@ -156,6 +168,7 @@ private:
                     if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) throw pc::PowerOff{kExitNormal};
                     return false;
                 }
+                if (trace_) trace_->key(std::chrono::steady_clock::now(), console_->now());
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
@@ -237,9 +250,20 @@ private:
         }
     }
 
+    // Every speaker change into the trace, with the moment the pacer has for it.
+    struct SpeakerTrace final : pc::SpeakerSink {
+        SdlHost& host;
+        explicit SpeakerTrace(SdlHost& h) : host(h) {}
+        void speakerChanged(pc::Micros at, pc::SpeakerOutput output) override {
+            host.trace_->speaker(host.pacer_->wallTimeOf(at), at, output);
+        }
+    };
+
     Options options_;
     bool replaying_;
     MessageSink messages_;
+    std::optional<EventTrace> trace_;
+    SpeakerTrace speakerTrace_{*this};
     KeyTranslator keys_;
     std::optional<Window> window_;
     std::optional<GameControllers> controllers_;
