@@ -18,6 +18,7 @@
 #include "host/common/replay_recorder.h"
 #include "host/common/session.h"
 #include "loader/loader.h"
+#include "png_pixels.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "soak/soak_run.h"
@@ -354,6 +355,43 @@ TEST(ReplayRoundTrip, TheSoakPlayersSessionsPlayBackExactly) {
         ++played;
     }
     EXPECT_EQ(played, report.sessions);
+}
+
+// Replays recorded from the real window under Xvfb, the keys given by xdotool
+// (scripts/record-replay-fixtures.sh), each with the players' files the run left and its final
+// screen as the window showed it: played back headless, each ends with the very same.
+TEST(ReplayFixtures, RecordedInTheWindowPlayBackHeadlessWithTheSameFilesAndScreen) {
+    const fs::path fixtures = fs::path(PRISM_FIXTURES_DIR) / "replays";
+    int played = 0;
+    for (const auto& fixture : fs::directory_iterator(fixtures)) {
+        SCOPED_TRACE(fixture.path().filename().string());
+        const host::Replay recorded = parsed(readBytes(fixture.path() / "run.replay"));
+        ASSERT_TRUE(recorded.end.has_value());
+        pc::ScratchFolder out;
+        host::Options options;
+        options.replayOut = (out.path() / "left").string();
+        options.finalScreen = (out.path() / "end.png").string();
+        const Outcome outcome = replay(fixture.path() / "run.replay", PRISM_PLAY_DIR, options);
+        ASSERT_EQ(outcome.status, recorded.end->switchedOff ? 0 : recorded.end->status)
+            << outcome.allMessages()
+            << "(when the data files, the timing table or the programs changed, scripts/record-replay-fixtures.sh "
+               "records the fixtures again)";
+        EXPECT_TRUE(outcome.messages.empty()) << outcome.allMessages();
+
+        std::map<std::string, std::string> left, kept;
+        for (const auto& entry : fs::directory_iterator(options.replayOut))
+            left[entry.path().filename().string()] = readBytes(entry.path());
+        for (const auto& entry : fs::directory_iterator(fixture.path() / "files"))
+            kept[entry.path().filename().string()] = readBytes(entry.path());
+        EXPECT_EQ(left, kept);
+        const auto screen = testing_support::readPng(options.finalScreen);
+        const auto shown = testing_support::readPng((fixture.path() / "end.png").string());
+        ASSERT_TRUE(screen && shown);
+        EXPECT_EQ(screen->width, shown->width);
+        EXPECT_TRUE(screen->rgb == shown->rgb) << "the final screen differs from the window's";
+        ++played;
+    }
+    EXPECT_GE(played, 2);
 }
 
 TEST(ReplayCheck, AReplayThatGoesAnotherWayEndsWithStatus3AndSaysHow) {
