@@ -371,8 +371,7 @@ std::uint64_t screenFingerprint(const pc::Frame& frame) {
     if (frame.memory != nullptr)
         bytes.assign(reinterpret_cast<const char*>(frame.memory->data()), pc::kVideoMemoryBytes);
     for (const int value : {frame.mode, frame.textColumns, frame.visualPage, int{frame.colourSelect},
-                            int{frame.blinkEnabled}, int{frame.blinkVisible}, int{frame.colourBurst}, frame.cursorRow,
-                            frame.cursorColumn})
+                            int{frame.blinkEnabled}, int{frame.blinkVisible}, int{frame.colourBurst}})
         bytes += std::to_string(value) + ",";
     return fingerprintOf(bytes);
 }

@@ -158,7 +158,7 @@ std::vector<std::string> ReplayPlayer::differences(const pc::RunResult& result, 
     for (const FileIdentity& here : left)
         if (find(replay_.left, here.name) == replay_.left.end())
             found.push_back(here.name + " was not left by the recorded run");
-    if (replay_.screen && *replay_.screen != screenFingerprint(machine.display.frame()))
+    if (replay_.screen && *replay_.screen != screenFingerprint(machine.adapter.frame(machine.now())))
         found.push_back("the final screen differs");
     return found;
 }

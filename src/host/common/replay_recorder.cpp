@@ -83,7 +83,7 @@ bool ReplayRecorder::finish(const pc::RunResult& result, const pc::Machine& mach
     // Nothing charges time once the run is over, so now is when it ended (the switch-off too).
     end.end = ReplayEnd{machine.now(), result.poweredOff, result.poweredOff ? 0 : result.exitStatus};
     end.left = playersFileIdentities(machine.files.folder());
-    end.screen = screenFingerprint(machine.display.frame());
+    end.screen = screenFingerprint(machine.adapter.frame(machine.now()));
     write(replayEndText(end));
     out_.close();
     if (out_) return true;

@@ -28,7 +28,6 @@ struct FrameKey {
     int mode = -1, textColumns = 0, visualPage = 0;
     std::uint8_t colourSelect = 0;
     bool blinkEnabled = false, colourBurst = false;
-    int cursorRow = 0, cursorColumn = 0;
     bool composite = false;  // the monitor shown
     bool operator==(const FrameKey&) const = default;
 };
@@ -42,10 +41,6 @@ FrameKey keyOf(const pc::Frame& f, bool composite) {
     k.colourSelect = f.colourSelect;
     k.blinkEnabled = f.blinkEnabled;
     k.colourBurst = f.colourBurst;
-    if (f.mode == 0) {
-        k.cursorRow = f.cursorRow;
-        k.cursorColumn = f.cursorColumn;
-    }
     k.composite = composite;
     return k;
 }
