@@ -30,7 +30,7 @@ public:
         m_.input.setButtonPolling(true);
         for (;;) {
             const std::string key = m_.input.readKeyNoWait();
-            if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) m_.display.print(key);
+            if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) m_.text.print(key);
             m_.input.readStick(0);
             m_.input.readButton(0);
             m_.input.readButton(7);
