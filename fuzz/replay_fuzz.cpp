@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // No data folder here: the data files stay out.
     for (host::DataFileEntry& entry : replay.data) entry.identity.reset();
-    pc::ScratchFolder folder;
+    host::ScratchFolder folder;
     try {
         host::layOutReplayFolder(replay, {}, folder.path());
     } catch (const host::SetupError& error) {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "game/game.h"
 #include "host/common/host.h"
 #include "host/common/play_folder.h"
@@ -18,7 +18,7 @@
 #include "host/common/replay_recorder.h"
 #include "host/common/session.h"
 #include "loader/loader.h"
-#include "png_pixels.h"
+#include "support/png_pixels.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "soak/soak_run.h"
@@ -186,7 +186,7 @@ TEST(ReplayFile, TheFilesItCarriesAreBounded) {
 // ---- The recorder -----------------------------------------------------------------------------
 
 TEST(ReplayRecorder, TakesDownEveryKeyAndEveryChangeOfTheSticksAndButtons) {
-    pc::ScratchFolder folder, out;
+    host::ScratchFolder folder, out;
     pc::Machine machine;
     machine.files.setFolder(folder.path());
     machine.setProgramFolder(folder.path().string());
@@ -247,7 +247,7 @@ public:
     }
 
 private:
-    pc::ScratchFolder scratch_;
+    host::ScratchFolder scratch_;
 };
 
 std::string scriptPath(const std::string& name) { return std::string(PRISM_SOURCE_DIR) + "/tests/scripts/replay/" + name; }
@@ -282,7 +282,7 @@ Outcome runSession(host::Options options, const fs::path& folder) {
 // A run recorded from a script: its play folder afterwards, its replay and final screen.
 struct Recorded {
     PlayFolder folder;
-    pc::ScratchFolder out;
+    host::ScratchFolder out;
     fs::path replay() const { return out.path() / "run.replay"; }
     std::string screen;
 };
@@ -335,7 +335,7 @@ TEST(ReplayRoundTrip, AWholeGameEndsWithTheSameFilesAndScreenAndRecordsTheSameRe
 // the players' files the session began with, the clock, the game port and the bound that
 // switched the last one off.
 TEST(ReplayRoundTrip, TheSoakPlayersSessionsPlayBackExactly) {
-    pc::ScratchFolder replays;
+    host::ScratchFolder replays;
     soak::RunOptions run;
     run.seed = 20261217;
     run.minutes = 3;
@@ -367,7 +367,7 @@ TEST(ReplayFixtures, RecordedInTheWindowPlayBackHeadlessWithTheSameFilesAndScree
         SCOPED_TRACE(fixture.path().filename().string());
         const host::Replay recorded = parsed(readBytes(fixture.path() / "run.replay"));
         ASSERT_TRUE(recorded.end.has_value());
-        pc::ScratchFolder out;
+        host::ScratchFolder out;
         host::Options options;
         options.replayOut = (out.path() / "left").string();
         options.finalScreen = (out.path() / "end.png").string();

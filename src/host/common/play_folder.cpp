@@ -1,10 +1,11 @@
 #include "host/common/play_folder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <stdlib.h>
 
+#include "services/ascii.h"
 #include "services/files.h"
 
 namespace host {
@@ -33,26 +34,20 @@ std::vector<std::string> regularFiles(const fs::path& folder) {
 
 std::span<const std::string_view> dataFileNames() { return kDataFiles; }
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 bool isDataFileName(std::string_view name) {
     return std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
-                       [name](std::string_view data) { return sameNameIgnoringCase(name, data); });
+                       [name](std::string_view data) { return pc::equalIgnoringCase(name, data); });
 }
 
 bool isPlayersFileName(std::string_view name) {
     if (!pc::isPlainDosName(name)) return false;
     for (const std::string_view players : {"USER.DAT", "CHAIN.DAT", "STICK.DAT", "RGB"})
-        if (sameNameIgnoringCase(name, players)) return true;
+        if (pc::equalIgnoringCase(name, players)) return true;
     const std::string_view extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string_view{};
-    return sameNameIgnoringCase(extension, ".SCR") || sameNameIgnoringCase(extension, ".BKG");
+    return pc::equalIgnoringCase(extension, ".SCR") || pc::equalIgnoringCase(extension, ".BKG");
 }
 
-bool isProgramName(std::string_view name) { return sameNameIgnoringCase(name, "PRZR") || sameNameIgnoringCase(name, "BIK1"); }
+bool isProgramName(std::string_view name) { return pc::equalIgnoringCase(name, "PRZR") || pc::equalIgnoringCase(name, "BIK1"); }
 
 std::uint64_t fingerprintOf(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325u;
@@ -69,7 +64,7 @@ FileIdentity identityOf(std::string name, std::string_view bytes) {
 
 std::optional<fs::path> findInFolder(const fs::path& folder, std::string_view name) {
     for (const std::string& found : regularFiles(folder))
-        if (sameNameIgnoringCase(found, name)) return folder / found;
+        if (pc::equalIgnoringCase(found, name)) return folder / found;
     return std::nullopt;
 }
 
@@ -108,6 +103,18 @@ std::vector<std::string> programsIn(const fs::path& folder) {
     for (const char* program : {"PRZR", "bik1"})
         if (findInFolder(folder, program)) programs.push_back(program);
     return programs;
+}
+
+ScratchFolder::ScratchFolder() {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "prism-XXXXXX").string();
+    if (ec) pattern = "/tmp/prism-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
 }
 
 }  // namespace host

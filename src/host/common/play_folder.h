@@ -4,7 +4,7 @@
 // tables *.SCR and *.BKG) and a replay carries as bytes. Nothing else there is the programs'
 // (screenshots, a replay, a final screen a player saved there).
 //
-// Only the C++ library's file system calls, so every host (the browser's too) can use it.
+// Only the C++ library's file system calls and mkdtemp, so every host (the browser's too) can use it.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,6 @@ bool isDataFileName(std::string_view name);
 bool isPlayersFileName(std::string_view name);
 // PRZR and bik1, in any case of letters.
 bool isProgramName(std::string_view name);
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // A file's identity for a replay: its size and a 64-bit fingerprint of its bytes (FNV-1a). Not
 // a seal against forgery; it tells one version of a file from another.
@@ -52,5 +51,20 @@ std::vector<std::string> playersFileNames(const std::filesystem::path& folder);
 std::vector<FileIdentity> playersFileIdentities(const std::filesystem::path& folder);
 // The programs' executables present in `folder` (PRZR, bik1), as a hand-off would find them.
 std::vector<std::string> programsIn(const std::filesystem::path& folder);
+
+// A fresh private folder under the system's temporary folder, removed with everything in it when
+// destroyed; empty when it could not be made: where a replay plays (and the tests' machines keep
+// their files). TMPDIR chooses the place.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include "host/common/host.h"
 #include "host/common/play_folder.h"
+#include "services/ascii.h"
 #include "services/files.h"
 
 namespace host {
@@ -100,7 +101,7 @@ private:
         if (keyword == "program") {
             words(2, "program PRZR|bik1");
             if (!isProgramName(words_[1])) fail("the program is PRZR or bik1, not \"" + std::string(words_[1]) + "\"");
-            replay_.program = sameNameIgnoringCase(words_[1], "PRZR") ? "PRZR" : "bik1";
+            replay_.program = pc::equalIgnoringCase(words_[1], "PRZR") ? "PRZR" : "bik1";
         } else if (keyword == "clock") {
             words(3, "clock YYYY-MM-DD HH:MM:SS");
             const auto clock = parseClock(std::string(words_[1]) + " " + std::string(words_[2]));
@@ -116,7 +117,7 @@ private:
         } else if (keyword == "programs") {
             for (std::size_t i = 1; i < words_.size(); ++i) {
                 if (!isProgramName(words_[i])) fail("\"" + std::string(words_[i]) + "\" is not PRZR or bik1");
-                const std::string program = sameNameIgnoringCase(words_[i], "PRZR") ? "PRZR" : "bik1";
+                const std::string program = pc::equalIgnoringCase(words_[i], "PRZR") ? "PRZR" : "bik1";
                 for (const std::string& p : replay_.programs)
                     if (p == program) fail(program + " is named twice");
                 replay_.programs.push_back(program);

@@ -6,6 +6,7 @@
 
 #include "host/common/host.h"
 #include "host/common/play_folder.h"
+#include "services/ascii.h"
 
 namespace host {
 
@@ -26,7 +27,7 @@ std::string endText(bool switchedOff, int status, pc::Micros atUs) {
 
 const DataFileEntry* findData(const Replay& replay, std::string_view name) {
     for (const DataFileEntry& entry : replay.data)
-        if (sameNameIgnoringCase(entry.name, name)) return &entry;
+        if (pc::equalIgnoringCase(entry.name, name)) return &entry;
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/common/host.h"
 #include "host/common/play_folder.h"
+#include "services/ascii.h"
 
 namespace host {
 
@@ -15,7 +16,7 @@ namespace {
 Replay startOf(const pc::Machine& machine, const std::string& firstProgram) {
     if (!isProgramName(firstProgram)) throw SetupError("only a run of PRZR or bik1 can be recorded");
     Replay r;
-    r.program = sameNameIgnoringCase(firstProgram, "PRZR") ? "PRZR" : "bik1";
+    r.program = pc::equalIgnoringCase(firstProgram, "PRZR") ? "PRZR" : "bik1";
     r.clock = machine.config().startTime;
     r.gamePort = machine.config().gamePort;
     r.colourAdapter = machine.config().colourAdapter;

@@ -51,7 +51,7 @@ Session::Session(Options options, std::string firstProgram, fs::path playFolder)
         throw SetupError("the replay " + options_.replay +
                          " was made with other data files or another timing table, so it cannot run exactly here: " +
                          joined(mismatches));
-    scratch_ = std::make_unique<pc::ScratchFolder>();
+    scratch_ = std::make_unique<ScratchFolder>();
     if (scratch_->path().empty()) throw SetupError("cannot make a scratch folder for the replay");
     layOutReplayFolder(*replay_, playFolder_, scratch_->path());
     first_ = replay_->program;

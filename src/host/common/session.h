@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/common/host.h"
+#include "host/common/play_folder.h"
 #include "host/common/replay_file.h"
 #include "services/files.h"
 #include "services/runner.h"
@@ -46,7 +47,7 @@ private:
     std::string first_;
     std::filesystem::path playFolder_;
     std::optional<Replay> replay_;
-    std::unique_ptr<pc::ScratchFolder> scratch_;
+    std::unique_ptr<ScratchFolder> scratch_;
 };
 
 }  // namespace host
