@@ -17,6 +17,8 @@ constexpr int kNewTable = 2;
 constexpr int kTableLines = 10;
 constexpr int kFirstTableRow = 3;
 constexpr int kScoreColumn = 15;
+// The name a table is checked under (CheckSavedTable).
+constexpr std::string_view kCheckedTable = "TABLE.SCR";
 
 // Whether `text` is a number item as the file form writes one: an optional sign, digits with an
 // optional decimal point, an optional exponent; blanks around it are allowed.
@@ -201,6 +203,15 @@ void MergeTopTen(Game& g, const TopTenColours& colours) {
     g.step(7180);
     g.m.files.closeAll();
     replaceSavedTable(g, saved, fresh);
+}
+
+int CheckSavedTable(std::string_view bytes) {
+    return pc::runOnScratchFile(kCheckedTable, bytes, [](pc::Machine& m) {
+        Game g(m);
+        m.files.open(kCheckedTable, kSavedTable, pc::FileMode::Input);
+        for (int line = 1; line <= kTableLines && !m.files.atEndOfFile(kSavedTable); ++line) readEntry(g);
+        m.files.close(kSavedTable);
+    });
 }
 
 }  // namespace game
