@@ -295,15 +295,16 @@
         opening.result.createObjectStore(FOLDER);
       };
       this.db = await promised(opening);
-      const transaction = this.db.transaction([FILES, FOLDER]);
-      const files = transaction.objectStore(FILES);
-      const [names, contents, prepared] = await Promise.all([
-        promised(files.getAllKeys()),
-        promised(files.getAll()),
-        promised(transaction.objectStore(FOLDER).get('prepared')),
-      ]);
-      this.stored = new Map(names.map((name, i) => [name, new Uint8Array(contents[i])]));
+      const prepared = await promised(this.db.transaction(FOLDER).objectStore(FOLDER).get('prepared'));
+      this.stored = await this.read();
       this.prepared = prepared === true;
+    },
+
+    // What the browser holds, read back from its storage.
+    async read() {
+      const store = this.db.transaction(FILES).objectStore(FILES);
+      const [names, contents] = await Promise.all([promised(store.getAllKeys()), promised(store.getAll())]);
+      return new Map(names.map((name, i) => [name, new Uint8Array(contents[i])]));
     },
 
     // Makes the browser hold exactly `files` (and the folder's stamp), in one transaction that is
@@ -360,8 +361,9 @@
 
   // ---- Export and import -----------------------------------------------------------------------
 
-  function exportRecords() {
-    const files = [...storage.stored].sort(([a], [b]) => (a < b ? -1 : 1)).map(([name, bytes]) => ({ name, bytes }));
+  async function exportRecords() {
+    const stored = await storage.read();
+    const files = [...stored].sort(([a], [b]) => (a < b ? -1 : 1)).map(([name, bytes]) => ({ name, bytes }));
     download(new Blob([PrismZip.write(files)], { type: 'application/zip' }), EXPORT_NAME);
     say(`${files.length} files exported as ${EXPORT_NAME}`);
   }
@@ -534,7 +536,7 @@
   };
   $('export').onclick = (event) => {
     event.currentTarget.blur();
-    exportRecords();
+    exportRecords().catch((error) => say(`Nothing was exported: ${error.message || error}`));
   };
   $('import').onclick = (event) => {
     event.currentTarget.blur();
@@ -552,6 +554,8 @@
     get firstFrameAt() { return firstFrameAt; },
     get analyser() { return sound.analyser; },
     get audioContext() { return sound.context; },
+    // The players' files as the browser's storage holds them: a Map of name to bytes.
+    storedFiles: () => storage.read(),
     // The text on the screen, as the machine reads it (in graphics modes, the cells that match a
     // glyph of the font).
     screenText() {
