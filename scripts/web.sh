@@ -17,7 +17,7 @@ launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 
 # The build's own tools (the font generator, the asset compiler) run here, natively.
-cmake -S "$root" -B "$root/build-web/tools" -DCMAKE_BUILD_TYPE=Release -DPRISM_SDL=OFF -DPRISM_TESTS=OFF \
+cmake -S "$root" -B "$root/build-web/tools" -DPRISM_SDL=OFF -DPRISM_TESTS=OFF \
     -DPRISM_BENCH=OFF $launcher >/dev/null
 cmake --build "$root/build-web/tools" -j"$jobs" --target fontgen assetc
 
