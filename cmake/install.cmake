@@ -157,5 +157,10 @@ else()
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0")
   endif()
 endif()
+# The sound server's client library is loaded at run time when it is there (without it the window
+# plays through SDL's own audio drivers), so it is recommended, not required.
+if(PRISM_SDL AND PULSE_FOUND)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

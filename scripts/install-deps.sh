@@ -7,7 +7,7 @@
 #                                          Chromium and npm for its tests in a real browser
 set -eu
 
-packages="build-essential cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev
+packages="build-essential cmake pkg-config libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev
 libbenchmark-dev console-data console-setup-linux"
 case "${1:-}" in
   --for-tests) packages="$packages xvfb xdotool imagemagick clang libclang-rt-14-dev dpkg-dev file desktop-file-utils

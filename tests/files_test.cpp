@@ -57,11 +57,11 @@ TEST_F(FilesTest, OneLineFileIsByteExact) {
 TEST_F(FilesTest, WrittenLinesReadBackAsTheSameValues) {
     files.open("T.DAT", 2, FileMode::Output);
     files.writeItems(2, {-1, 0, 32767, -32768, "  two  words ", ""});
-    files.writeItems(2, {2.5f, 0.25f, -3.0f, 1.5e7f, 123.45f});
+    files.writeItems(2, {2.5f, 0.25f, -3.0f, 2.5e7f, 123.45f});
     files.writeItems(2, std::vector<pc::FileItem>{"last", 7});
     files.close(2);
     EXPECT_EQ(bytesOf("T.DAT"),
-              "-1,0,32767,-32768,\"  two  words \",\"\"\r\n2.5,.25,-3,1.5E+07,123.45\r\n\"last\",7\r\n\x1a");
+              "-1,0,32767,-32768,\"  two  words \",\"\"\r\n2.5,.25,-3,2.5E+07,123.45\r\n\"last\",7\r\n\x1a");
 
     files.open("t.dat", 3, FileMode::Input);
     EXPECT_EQ(files.readInteger(3), -1);
@@ -73,7 +73,7 @@ TEST_F(FilesTest, WrittenLinesReadBackAsTheSameValues) {
     EXPECT_EQ(files.readReal(3), 2.5f);
     EXPECT_EQ(files.readReal(3), 0.25f);
     EXPECT_EQ(files.readReal(3), -3.0f);
-    EXPECT_EQ(files.readReal(3), 1.5e7f);
+    EXPECT_EQ(files.readReal(3), 2.5e7f);
     EXPECT_EQ(files.readReal(3), 123.45f);
     EXPECT_FALSE(files.atEndOfFile(3));
     EXPECT_EQ(files.readString(3), "last");
@@ -164,6 +164,27 @@ TEST_F(FilesTest, OutputReplacesTheOldFileAndKeepsItsName) {
     files.close(1);
     EXPECT_EQ(bytesOf("chain.dat"), "1\r\n\x1a");
     EXPECT_FALSE(hostHas("CHAIN.DAT"));
+}
+
+// The delete of the old file and the rename of the new one in one operation: the old file's
+// other spellings go too, a missing old file is no error, and the time of both is charged
+// before either happens.
+TEST_F(FilesTest, ReplaceGivesTheNewFileTheOldOnesName) {
+    put("red1.scr", "old");
+    put("RED1.BKG", "new");
+    const pc::Micros before = machine.now();
+    files.replaceFile("red1.bkg", "RED1.SCR");
+    EXPECT_EQ(machine.now() - before, machine.timing().pollPoint + 2 * machine.timing().fileOperation);
+    EXPECT_EQ(bytesOf("RED1.SCR"), "new");
+    EXPECT_FALSE(hostHas("red1.scr"));
+    EXPECT_FALSE(hostHas("RED1.BKG"));
+
+    put("BLUE1.BKG", "first");
+    files.replaceFile("BLUE1.BKG", "BLUE1.SCR");
+    EXPECT_EQ(bytesOf("BLUE1.SCR"), "first");
+    EXPECT_EQ(errorOf([&] { files.replaceFile("BLUE1.BKG", "BLUE1.SCR"); }), pc::kFileNotFound);
+    EXPECT_EQ(errorOf([&] { files.replaceFile("BLUE1.SCR", "../X"); }), pc::kBadFileName);
+    EXPECT_EQ(bytesOf("BLUE1.SCR"), "first");
 }
 
 // ---- Names and matching ------------------------------------------------------------------------
@@ -314,8 +335,11 @@ TEST_F(FilesTest, TrappingKeepsTheProgramsHandlerSetting) {
     EXPECT_EQ(errorOf([&] { files.deleteFile("NONE"); }), pc::kFileNotFound);
     EXPECT_TRUE(machine.errorHandlerSet());
     EXPECT_FALSE(machine.inHandler());
-    // Without a handler an error ends the program with the standard notice.
+    // A flow that never returns passes through and leaves the setting as it found it.
     machine.setErrorHandler(false);
+    EXPECT_THROW(errorOf([] { throw pc::HandOff{"bik1"}; }), pc::HandOff);
+    EXPECT_FALSE(machine.errorHandlerSet());
+    // Without a handler an error ends the program with the standard notice.
     std::string notice;
     machine.setNoticeSink([&](const std::string& n) { notice = n; });
     machine.setLine(250);

@@ -107,9 +107,9 @@ TEST_F(FirstStartUp, ReadsEveryFileAndSetsUpTheGame) {
     EXPECT_EQ(last.missilesLeft, 15);
     EXPECT_EQ(last.trailLength, 310);
 
-    EXPECT_EQ(rig.m.display.screenMode(), 0);
-    EXPECT_EQ(rig.m.display.textColumns(), 40);
-    EXPECT_EQ(rig.m.display.textAttribute(), 0x0F);
+    EXPECT_EQ(rig.m.adapter.screenMode(), 0);
+    EXPECT_EQ(rig.m.adapter.textColumns(), 40);
+    EXPECT_EQ(rig.m.text.textAttribute(), 0x0F);
 
     EXPECT_EQ(g.state.rankIndex, 1);
     EXPECT_EQ(g.state.level, 5);
@@ -253,8 +253,8 @@ TEST_P(Refusal, ShowsItsScreenAndStops) {
     const bool handOff = std::string(GetParam().firstRow).rfind("** Please", 0) == 0;
     EXPECT_EQ(rig.notices[0], handOff ? "STOP in line 35105" : "STOP in line 35007");
     if (handOff) {
-        EXPECT_EQ(rig.m.display.textColumns(), 80);
-        EXPECT_EQ(rig.m.display.textAttribute(), 0x0F);
+        EXPECT_EQ(rig.m.adapter.textColumns(), 80);
+        EXPECT_EQ(rig.m.text.textAttribute(), 0x0F);
     } else {
         EXPECT_EQ(rig.row(2), "   Prism Racer will not run without this file.");
         EXPECT_EQ(rig.row(3), "");
@@ -295,6 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
                     kPleaseUsePrzr},
         RefusalCase{"SkillLevelFive", [](Rig& r) { r.write("CHAIN.DAT", chainFile("2", "5")); }, kPleaseUsePrzr},
         RefusalCase{"SkillLevelNegative", [](Rig& r) { r.write("CHAIN.DAT", chainFile("2", "-1")); },
+                    kPleaseUsePrzr},
+        // An unquoted name item may hold a double quote: written into a top-ten table, it made
+        // every later game over at that rank end on the error screen.
+        RefusalCase{"NameWithADoubleQuote", [](Rig& r) { r.write("CHAIN.DAT", "-1,0,2,1,AN\"NA,5\r\n\x1a"); },
                     kPleaseUsePrzr}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.label); });
 
@@ -370,7 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
                       GameFileCase{"ActionTicksZero", GameFileCase::Changed, value(12, 6), "0", 5},
                       GameFileCase{"BackgroundBeyond15", GameFileCase::Changed, value(1, 8), "16", 5},
                       GameFileCase{"TrailLongerThanTheRing", GameFileCase::Changed, value(25, 9), "401", 5},
-                      GameFileCase{"TrailZero", GameFileCase::Changed, value(2, 9), "0", 5}),
+                      GameFileCase{"TrailZero", GameFileCase::Changed, value(2, 9), "0", 5},
+                      // Values whose 16-bit counts or positions wrapped silently.
+                      GameFileCase{"BikeSpeedBeyondSixteenBitSteps", GameFileCase::Changed, value(4, 5), "12001", 5},
+                      GameFileCase{"BikeSpeedFarBelowZero", GameFileCase::Changed, value(4, 5), "-32768", 5},
+                      GameFileCase{"PodIntervalZero", GameFileCase::Changed, value(9, 7), "0", 5},
+                      GameFileCase{"PodIntervalNegative", GameFileCase::Changed, value(9, 7), "-5", 5},
+                      GameFileCase{"MissileSpeedLeavingPodsNoLife", GameFileCase::Changed, value(6, 3), "321", 5},
+                      GameFileCase{"MissileValueNegative", GameFileCase::Changed, value(6, 2), "-32768", 5}),
     [](const ::testing::TestParamInfo<GameFileCase>& info) { return std::string(info.param.label); });
 
 TEST_F(StartUp, AHandOffFileThatCannotBeReadGoesToTheErrorScreenAndStays) {

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/game/frame_rig.h"
+#include "game/base/wall_timer.h"
+#include "game/frame/keys.h"
 #include "game/frame/status.h"
-#include "game/play/wall_timer.h"
+#include "game/play/controls.h"
+#include "host/common/screen_reader.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ protected:
         rig.m.display.clearScreen();
     }
     std::string cells(int row, int column, int count) const {
-        return rig.m.display.screenText()[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(column - 1),
+        return host::screenText(rig.m)[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(column - 1),
                                                                                    static_cast<std::size_t>(count));
     }
     Rig rig;
@@ -137,6 +140,103 @@ TEST_F(WaitForStart, JoystickPromptNeedsAFreshPressAndReleaseOfTheBarrierButton)
     }
 }
 
+// A pause leaves the steering and action events and the walls as it found them, and a pause
+// taken at a prompt goes back to that prompt with its text shown. Found by reading: F1 during
+// the entry run left F10 trapped at "Hit Key" (F10 laid a barrier instead of starting), a pause
+// at a prompt left that prompt waiting with its text erased, and with the joystick the press
+// that answered "Push A1" after a pause also laid a barrier.
+class PauseAt : public WaitForStart {
+protected:
+    PauseAt() {
+        auto& g = rig.g;
+        g.energy.energy = 5;
+        g.params.actionTicks = 10;
+        rig.m.input.setKeyHandler(game::kKeyF1, [&g] { game::Pause(g); });
+        rig.m.input.setKeyTrap(game::kKeyF1, pc::TrapMode::On);
+    }
+    // The prompt cells at `afterUs`.
+    void lookAt(pc::Micros afterUs, std::string& seen) {
+        rig.later(afterUs, [this, &seen] { seen = cells(25, 16, 7); });
+    }
+};
+
+TEST_F(PauseAt, TheKeyboardPromptKeepsItsTextAndTheEventsOff) {
+    auto& g = rig.g;
+    game::BindPlayEvents(g);
+    game::PlayEventsOff(g);
+    game::WallTimerDisable(g);
+    std::string duringPause, afterPause;
+    rig.typeLater(frametest::kKeyF1, 500'000);
+    lookAt(1'000'000, duringPause);
+    rig.typeLater(frametest::kKeyEnter, 1'500'000);  // answers the pause
+    lookAt(2'000'000, afterPause);
+    // F10 is no barrier here: it answers the prompt.
+    rig.later(2'500'000, [this] { rig.m.input.hostKeyPress(68, 0); });
+    lookDuringTheWait();
+    const pc::Micros start = rig.m.now();
+
+    ASSERT_EQ(rig.run([&] { game::WaitForStart(g); }).kind, Ending::Returned);
+
+    EXPECT_GE(rig.m.now() - start, 2'500'000);
+    EXPECT_LT(rig.m.now() - start, 3'000'000);
+    EXPECT_EQ(duringPause, "Hit Key");
+    EXPECT_EQ(afterPause, "Hit Key");
+    EXPECT_EQ(g.energy.energy, 5);
+    EXPECT_EQ(g.arena.wallTop, 4) << "the walls stayed still through the pause";
+    EXPECT_FALSE(g.playEventsOn);
+    EXPECT_EQ(g.promptsOpen, 0);
+}
+
+// F1 during the set-up (the entry run), away from any prompt: the events stay off after it, so
+// the prompt that follows takes F10 as its key, and the walls stay still.
+TEST_F(PauseAt, TheSetUpLeavesTheEventsOffAndTheWallsStill) {
+    auto& g = rig.g;
+    game::BindPlayEvents(g);
+    game::PlayEventsOff(g);
+    game::WallTimerDisable(g);
+    rig.typeLater(frametest::kKeyEnter, 500'000);
+    ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
+    EXPECT_FALSE(g.playEventsOn);
+    EXPECT_FALSE(game::WallTimerEnabled(g));
+    rig.m.charge(1'000'000);
+    EXPECT_EQ(g.arena.wallTop, 4);
+
+    // During play it is the other way round: on and moving again after the pause.
+    game::PlayEventsOn(g);
+    game::WallTimerEnable(g);
+    rig.typeLater(frametest::kKeyEnter, 500'000);
+    ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
+    EXPECT_TRUE(g.playEventsOn);
+    EXPECT_TRUE(game::WallTimerEnabled(g));
+}
+
+TEST_F(PauseAt, TheJoystickPromptIsAnsweredWithoutABarrier) {
+    auto& g = rig.g;
+    g.state.joystickOn = game::kTrue;
+    g.state.calibration.barrierButton = 0;  // A1
+    g.state.calibration.boostButton = 4;    // A2
+    game::BindPlayEvents(g);
+    game::PlayEventsOff(g);
+    game::WallTimerDisable(g);
+    std::string afterPause;
+    rig.typeLater(frametest::kKeyF1, 500'000);
+    // A1 answers the pause, then, a second later, the prompt the pause interrupted.
+    rig.later(1'000'000, [this] { rig.m.input.hostButton(pc::JoyButton::A1, true); });
+    rig.later(1'200'000, [this] { rig.m.input.hostButton(pc::JoyButton::A1, false); });
+    lookAt(1'700'000, afterPause);
+    rig.later(2'000'000, [this] { rig.m.input.hostButton(pc::JoyButton::A1, true); });
+    rig.later(2'200'000, [this] { rig.m.input.hostButton(pc::JoyButton::A1, false); });
+
+    ASSERT_EQ(rig.run([&] { game::WaitForStart(g); }).kind, Ending::Returned)
+        << (rig.notices.empty() ? "" : rig.notices.front());
+
+    EXPECT_EQ(afterPause, "Push A1");
+    rig.m.charge(500'000);
+    EXPECT_EQ(g.energy.energy, 5) << "the answering press laid no barrier";
+    EXPECT_EQ(g.energy.barrierOn, game::kFalse);
+    EXPECT_FALSE(g.playEventsOn);
+}
+
 TEST_F(Status, PromotionNamesTheRankOfEveryFifthNewLevelAndAddsALifeUpToFour) {
     struct Case {
         game::Int level, newLevel, lives;
@@ -196,9 +296,9 @@ TEST_F(Finale, EndsWithTheChampionsMessageAndTheChampionRank) {
         ASSERT_EQ(rig.run([this] { game::ChampionFinale(rig.g); }).kind, Ending::Returned);
 
         EXPECT_EQ(rig.g.state.rankIndex, 5);
-        EXPECT_EQ(rig.m.display.screenMode(), 1);
+        EXPECT_EQ(rig.m.adapter.screenMode(), 1);
         // RGB: background 1, palette 1. Composite: grey (24) with the bright palette 1.
-        EXPECT_EQ(rig.m.display.colourSelect() & 0x3F, rgb ? 0x21 : 0x38);
+        EXPECT_EQ(rig.m.adapter.colourSelect() & 0x3F, rgb ? 0x21 : 0x38);
         EXPECT_EQ(cells(4, 12, 17), "    You are now a");
         EXPECT_EQ(cells(5, 12, 21), "Champion of Champions");
         EXPECT_EQ(cells(9, 8, 10), "ANNA      ");
@@ -232,7 +332,7 @@ TEST_F(Finale, WithSoundSweepsTheBackgroundsAndEndsSilent) {
     // Five sweeps of 135 tones, each after 300 empty loop passes.
     EXPECT_GT(rig.m.now() - start, 5 * 135 * 300 * rig.m.timing().busyPass);
     // The last sweep's background is 8 (2n - 2 for n = 5) with palette 0.
-    EXPECT_EQ(rig.m.display.colourSelect() & 0x2F, 0x08);
+    EXPECT_EQ(rig.m.adapter.colourSelect() & 0x2F, 0x08);
     EXPECT_EQ(rig.g.state.rankIndex, 5);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/screen_reader.h"
+#include "loader/game_handoff.h"
 #include "loader/title_intro.h"
 #include "scripts/presentation/presentation_rig.h"
 
@@ -21,7 +23,7 @@ using loader::IntroPhase;
 
 // The attribute of a cell of the 40-column text page.
 std::uint8_t attributeAt(const pc::Machine& m, int row, int column) {
-    return m.display.memory().get(((row - 1) * 40 + (column - 1)) * 2 + 1);
+    return m.adapter.memory().get(((row - 1) * 40 + (column - 1)) * 2 + 1);
 }
 
 TEST(TitleScreen, ShowsTheFrameTheNameTheNoticeAndTheCredits) {
@@ -72,7 +74,7 @@ TEST(TitleScreen, ShowsTheFrameTheNameTheNoticeAndTheCredits) {
         EXPECT_EQ(attributeAt(rig.m, c.row, 22), 10);
         EXPECT_EQ(attributeAt(rig.m, c.row, 21 + static_cast<int>(c.name.size())), 10);
     }
-    EXPECT_EQ(rig.m.display.textAttribute(), 15);  // bright white again afterwards
+    EXPECT_EQ(rig.m.text.textAttribute(), 15);  // bright white again afterwards
 }
 
 // Five changes of the clock's seconds, whenever within a second the title starts; typed keys
@@ -146,7 +148,7 @@ TEST(Intro, RunsItsPhasesWithTheirTonesAndEndsWithTheGame) {
     Recorder watch(rig.m);
     std::array<std::string, 25> closing;
     watch.onPhase = [&](IntroPhase phase) {
-        if (phase == IntroPhase::Closing) rig.later(1'000'000, [&] { closing = rig.m.display.screenText(); });
+        if (phase == IntroPhase::Closing) rig.later(1'000'000, [&] { closing = host::screenText(rig.m); });
     };
     const pc::Micros startUs = rig.m.now();
     const Ending ending = rig.run([&] { loader::playIntro(rig.l, &watch); });
@@ -200,8 +202,8 @@ TEST(Intro, TheColoursFollowTheMonitorType) {
         std::vector<std::uint8_t> selects;
         watch.onPhase = [&](IntroPhase phase) {
             if (phase == IntroPhase::BikeAndMissile || phase == IntroPhase::Closing) {
-                modes.push_back(rig.m.display.screenMode());
-                selects.push_back(rig.m.display.colourSelect());
+                modes.push_back(rig.m.adapter.screenMode());
+                selects.push_back(rig.m.adapter.colourSelect());
             }
         };
         EXPECT_EQ(rig.run([&] { loader::playIntro(rig.l, &watch); }).kind, Ending::HandOff);
@@ -320,6 +322,9 @@ TEST(Intro, TheSkipKeyGoesToTheLettersOnce) {
          {IntroPhase::SetUp, IntroPhase::BikeAndMissile, IntroPhase::Letters, IntroPhase::Bursts, IntroPhase::Letters,
           IntroPhase::Bursts, IntroPhase::Closing}},
         {"closing screen", IntroPhase::Closing, 300'000, kAllPhases},
+        // Taken at the closing screen's first step, the skip was once thrown where nothing
+        // caught it any more: the loader aborted and no game started.
+        {"closing screen's first step", IntroPhase::Closing, 0, kAllPhases},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,7 +339,7 @@ TEST(Intro, TheSkipKeyGoesToTheLettersOnce) {
             }
         };
         const Ending ending = rig.run([&] { loader::playIntro(rig.l, &watch); });
-        EXPECT_EQ(ending.kind, Ending::HandOff);
+        ASSERT_EQ(ending.kind, Ending::HandOff);
         EXPECT_EQ(ending.program, "bik1");
         EXPECT_EQ(watch.phases, c.phases);
 
@@ -380,7 +385,7 @@ TEST(Intro, TheSkipKeyDuringTheSetUpStillShowsTheLetters) {
         if (phase == IntroPhase::SetUp) rig.later(0, pressAgain);
         if (phase == IntroPhase::Letters) {
             pressing = false;
-            EXPECT_EQ(rig.m.display.screenMode(), 1);
+            EXPECT_EQ(rig.m.adapter.screenMode(), 1);
         }
     };
     const Ending ending = rig.run([&] { loader::playIntro(rig.l, &watch); });
@@ -388,6 +393,33 @@ TEST(Intro, TheSkipKeyDuringTheSetUpStillShowsTheLetters) {
     EXPECT_EQ(watch.phases,
               (std::vector<IntroPhase>{IntroPhase::SetUp, IntroPhase::Letters, IntroPhase::Bursts, IntroPhase::Closing}));
     EXPECT_EQ(toneDivisors(rig.speaker).front(), 18700u);
+    // The bike's run, skipped here, sets the first burst's size: the bursts still grow from 5.
+    EXPECT_EQ(watch.burstSizes, (std::vector<int>{5, 10, 15, 20, 25, 30}));
+}
+
+// F6 quits from the intro as from the menu. An F10 pressed with it was once taken inside the
+// quit, after the screen had gone to text mode, and sent the letters to the text screen: the
+// loader ended with "Illegal function call" instead of quitting.
+TEST(Intro, TheSkipKeyDoesNotInterruptTheQuit) {
+    for (const IntroPhase phase : {IntroPhase::BikeAndMissile, IntroPhase::Letters, IntroPhase::Bursts}) {
+        SCOPED_TRACE(static_cast<int>(phase));
+        LoaderRig rig;
+        rig.m.input.setKeyHandler(6, [&rig] { loader::quitToSystem(rig.l); });
+        rig.m.input.setKeyTrap(6, pc::TrapMode::On);
+        Recorder watch(rig.m);
+        watch.onPhase = [&](IntroPhase p) {
+            if (p != phase) return;
+            rig.later(200'000, [&] {
+                rig.press(presentation::kKeyF6);
+                rig.press(presentation::kKeyF10);
+            });
+        };
+        const Ending ending = rig.run([&] { loader::playIntro(rig.l, &watch); });
+        EXPECT_EQ(ending.kind, Ending::Exit) << presentation::joined(rig.notices);
+        EXPECT_EQ(ending.status, 0);
+        EXPECT_TRUE(rig.notices.empty()) << presentation::joined(rig.notices);
+        EXPECT_EQ(rig.m.adapter.textColumns(), 80);
+    }
 }
 
 TEST(Intro, AMissingPictureEndsTheLoaderBeforeTheGraphicsScreen) {
@@ -398,7 +430,7 @@ TEST(Intro, AMissingPictureEndsTheLoaderBeforeTheGraphicsScreen) {
     EXPECT_EQ(ending.status, 1);
     ASSERT_EQ(rig.notices.size(), 1u);
     EXPECT_EQ(rig.notices[0].rfind("File not found in line ", 0), 0u) << rig.notices[0];
-    EXPECT_EQ(rig.m.display.screenMode(), 0);
+    EXPECT_EQ(rig.m.adapter.screenMode(), 0);
 }
 
 }  // namespace
@@ -452,6 +484,19 @@ TEST(IntroRun, WithTheSoundSwitchedOffInTheMenuTheIntroIsSilent) {
     ASSERT_GT(wav.rateHz, 0);
     ASSERT_GT(wav.samples.size(), static_cast<std::size_t>(seen(run, kClosing) * wav.rateHz / 1'000'000));
     EXPECT_EQ(wav.peak(0, seen(run, kClosing) + presentation::ScreenWatch::kLookEveryUs), 0);
+}
+
+// F10 at the first moments of the closing screen, the moments that once aborted the loader with
+// its hand-off file and the new player's record left behind: the game still starts.
+TEST(IntroRun, TheSkipKeyAtTheStartOfTheClosingScreenStillStartsTheGame) {
+    for (const char* skipAfter : {"3162ms", "3163ms"}) {
+        SCOPED_TRACE(skipAfter);
+        PlayFolder play;
+        const ScriptedRun run = play.run("skip_at_closing.script", {}, kWatched, {{"SKIP_AFTER", skipAfter}});
+        EXPECT_EQ(run.status, 0) << presentation::joined(run.messages);
+        EXPECT_TRUE(run.seenAt[kClosing].has_value());
+        EXPECT_TRUE(run.seenAt[kGame].has_value());
+    }
 }
 
 TEST(IntroRun, AReturnFromTheGameShowsNeitherTitleNorIntro) {

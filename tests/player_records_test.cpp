@@ -106,19 +106,34 @@ TEST_F(PlayerRecordsTest, TheLookupLeavesTheFileOpenForTheSave) {
 }
 
 TEST_F(PlayerRecordsTest, ADamagedHeaderCountIsRefused) {
-    for (const std::int16_t count : {-1, -32768, 32766, 32767}) {
+    for (const std::int16_t count : {-1, -32768, 32767}) {
         SCOPED_TRACE(count);
         put("USER.DAT", header(count));
         EXPECT_EQ(errorOf([&] { shared::lookUpPlayer(machine, "ANNA      "); }), pc::kBadRecordNumber);
         machine.files.closeAll();
         EXPECT_EQ(bytesOf("USER.DAT"), header(count));
     }
-    // The largest count that still leaves room for a new record number.
-    put("USER.DAT", header(shared::kMaxPlayerCount));
+    // The last count that leaves room for a new record number.
+    put("USER.DAT", header(32765));
     const auto lookup = shared::lookUpPlayer(machine, "ANNA      ");
     EXPECT_EQ(lookup.recordNumber, 32767);
     EXPECT_EQ(lookup.playerCount, 32766);
     machine.files.closeAll();
+}
+
+// The loader writes the count 32766 when the player of record 32767 starts a game: such a file
+// was refused at every sign-in, its players' included. A full file still signs its players in;
+// only a new name finds no record number.
+TEST_F(PlayerRecordsTest, AFullFileSignsItsPlayersIn) {
+    put("USER.DAT", header(shared::kMaxPlayerCount) + player("ANNA", 300, "05-06-1984"));
+    const auto lookup = shared::lookUpPlayer(machine, "ANNA      ");
+    EXPECT_EQ(lookup.recordNumber, 2);
+    EXPECT_EQ(lookup.playerCount, shared::kMaxPlayerCount);
+    ASSERT_TRUE(lookup.found.has_value());
+    shared::savePlayer(machine, lookup.playerCount, lookup.recordNumber, *lookup.found);
+    EXPECT_EQ(errorOf([&] { shared::lookUpPlayer(machine, "EVE       "); }), pc::kBadRecordNumber);
+    machine.files.closeAll();
+    EXPECT_EQ(bytesOf("USER.DAT"), header(shared::kMaxPlayerCount) + player("ANNA", 300, "05-06-1984"));
 }
 
 TEST_F(PlayerRecordsTest, PlayerRecordWritesNeverReachTheHeader) {

@@ -125,6 +125,18 @@ TEST(RealTimePacer, ALongerStepWaitsLongerWithoutDrifting) {
     EXPECT_EQ(m.wallElapsedUs(), 92000);
 }
 
+TEST(RealTimePacer, AShorterStepBringsTheScheduledStepNearer) {
+    PacedMachine m(10000);
+    m.machine.advanceTo(10000);
+    // A sound starts during the 10 ms step: the step already scheduled for 20 ms comes at 12 ms.
+    m.pacer.setStepUs(2000);
+    EXPECT_EQ(m.pacer.nextEventUs(), 12000);
+    m.pump.waitsUs.clear();
+    m.machine.advanceTo(20000);
+    EXPECT_EQ(m.pump.waitsUs, (std::vector<pc::Micros>{2000, 2000, 2000, 2000, 2000}));
+    EXPECT_EQ(m.wallElapsedUs(), 20000);
+}
+
 TEST(RealTimePacer, InputEndsTheWaitAndTheNextStepMakesUpForIt) {
     PacedMachine m(10000);
     m.machine.advanceTo(10000);

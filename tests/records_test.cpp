@@ -138,9 +138,21 @@ TEST(Numbers, RealTextHasSevenSignificantDigitsAndNoBlanks) {
     const std::vector<std::pair<float, std::string>> cases = {
         {0.0f, "0"}, {1250.0f, "1250"}, {-3.0f, "-3"}, {40000.0f, "40000"}, {9999999.0f, "9999999"},
         {0.5f, ".5"}, {-0.5f, "-.5"}, {0.0125f, ".0125"}, {123.45f, "123.45"}, {2.5f, "2.5"},
-        {1e7f, "1E+07"}, {12345678.0f, "1.234568E+07"}, {0.001f, "1E-03"}, {-1.5e-5f, "-1.5E-05"},
+        {2.5e7f, "2.5E+07"}, {16777216.0f, "1.677722E+07"}, {0.001f, "1E-03"}, {-1.5e-5f, "-1.5E-05"},
         {999999.97f, "1000000"}, {1.0f / 3.0f, ".3333333"}, {std::numeric_limits<float>::infinity(), "1.701412E+38"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(pc::realText(value), text) << value;
+}
+
+// Whole values up to 2^24 - 1 are written in full and read back as themselves: a score of
+// 12345678 was once written 1.234568E+07 and read back as 12345680.
+TEST(Numbers, WholeValuesASingleHoldsAreWrittenInFull) {
+    const std::vector<std::pair<float, std::string>> cases = {
+        {1e7f, "10000000"}, {12345678.0f, "12345678"}, {-12345678.0f, "-12345678"}, {16777215.0f, "16777215"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(pc::realText(value), text) << value;
+        EXPECT_EQ(pc::screenNumberText(value), (value < 0 ? "" : " ") + text + " ");
+        EXPECT_EQ(static_cast<float>(pc::parseNumber(pc::realText(value))), value);
+    }
 }
 
 TEST(Numbers, ParsingANumberItem) {

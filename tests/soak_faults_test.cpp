@@ -1,5 +1,5 @@
-// Faults the soak player found, each as the smallest whole-system run that shows it, kept so
-// that they stay mended.
+// Faults the soak player found or a reading of the code showed, each as the smallest
+// whole-system run that shows it, kept so that they stay mended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "host/common/screen_reader.h"
 #include "loader/loader.h"
 #include "services/files.h"
 #include "services/machine.h"
@@ -37,7 +38,7 @@ constexpr Key kEnter{28, 13}, kSpace{57, ' '};
 constexpr Key function(int n) { return {static_cast<std::uint8_t>(58 + n), 0}; }
 
 bool shows(const pc::Machine& m, const std::string& text) {
-    for (const std::string& row : m.display.screenText()) {
+    for (const std::string& row : host::screenText(m)) {
         if (row.find(text) != std::string::npos) return true;
     }
     return false;
@@ -150,7 +151,7 @@ public:
         ending.result = pc::runSystem(m, programs, first);
         ending.stepsDone = player.done();
         ending.endUs = m.now();
-        for (const std::string& row : m.display.screenText()) ending.screen += row + "\n";
+        for (const std::string& row : host::screenText(m)) ending.screen += row + "\n";
         return ending;
     }
 
@@ -181,18 +182,27 @@ TEST(SoakFaults, MenuKeysDuringTheCalibrationKeepTheLoaderRunning) {
 }
 
 // F3 taken between the delete of the saved top-ten table and the rename of the new one once
-// ended the game with the table gone.
+// ended the game with the table gone. The two are one operation now: looked at every 100 us of
+// the rewrite, the saved table is always there, and F3 right after the rewrite keeps it.
 TEST(SoakFaults, QuitDuringTheTopTenRewriteKeepsTheTable) {
     Folder folder;
     folder.handedToGame();
     folder.fullRedTable();
     const std::string table = folder.read("RED1.SCR");
+    bool missing = false;
     const Ending end = folder.run(
         "bik1", {onScreen("Hit Key", press(kSpace)), after(300 * kMs, press(function(2))),
-                 {[&folder](pc::Machine&) { return !folder.has("RED1.SCR"); }, press(function(3)), 0}});
-    ASSERT_EQ(end.stepsDone, 3u) << "the table was never rewritten";
+                 {[&folder](pc::Machine&) { return folder.has("RED1.BKG"); }, [](pc::Machine&) {}, 100},
+                 {[&folder, &missing](pc::Machine&) {
+                      missing = missing || !folder.has("RED1.SCR");
+                      return !folder.has("RED1.BKG");
+                  },
+                  press(function(3)), 100}});
+    ASSERT_EQ(end.stepsDone, 4u) << "the table was never rewritten";
+    EXPECT_FALSE(missing);
     EXPECT_EQ(folder.read("RED1.SCR"), table);
     EXPECT_FALSE(folder.has("RED1.BKG"));
+    EXPECT_EQ(end.result.exitStatus, 0);
 }
 
 // F2 during the game over starts it again from its first step; with the new table still open
@@ -238,6 +248,35 @@ TEST(SoakFaults, ThePauseDuringThePromptLeavesTheWallsStill) {
                             after(500 * kMs, press(kEnter))});
     EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
     EXPECT_EQ(end.result.exitStatus, 0) << end.stepsDone << " steps done, " << end.endUs << " us\n" << end.screen;
+}
+
+// After the game over the steering and action events are off, and a pause at the end menu
+// leaves them so, whether F2 came during play or at a prompt: found by reading, F1 at the end
+// menu switched them on after F2 during play (F10 then took energy and printed it on the table's
+// screen) and left them off after F2 at a prompt, whose count of open prompts never went down.
+TEST(SoakFaults, APauseAtTheEndMenuLeavesThePlayEventsOff) {
+    for (const bool atPrompt : {false, true}) {
+        SCOPED_TRACE(atPrompt ? "F2 at the prompt" : "F2 during play");
+        Folder folder;
+        folder.handedToGame();
+        std::string energyCells = "?";
+        std::vector<Steps::Step> steps = {onScreen("Hit Key", press(kSpace)),  // the promotion's prompt
+                                          {[](pc::Machine& m) { return !shows(m, "You are now"); }, [](pc::Machine&) {}},
+                                          onScreen("Hit Key", press(atPrompt ? function(2) : kSpace))};
+        if (!atPrompt) steps.push_back(after(500 * kMs, press(function(2))));
+        for (Steps::Step step : {onScreen("3 - Quit", press(function(1))), onScreen("Hit Key", press(kEnter)),
+                                 after(300 * kMs, press(function(10))),
+                                 after(300 * kMs, [&energyCells](pc::Machine& m) {
+                                     energyCells = host::screenText(m)[24].substr(29, 5);
+                                 }),
+                                 after(100 * kMs, press(Key{4, '3'}))}) {
+            steps.push_back(std::move(step));
+        }
+        const Ending end = folder.run("bik1", std::move(steps));
+        EXPECT_EQ(energyCells, "     ") << end.screen;
+        EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
+        EXPECT_EQ(end.result.exitStatus, 0) << end.stepsDone << " steps done\n" << end.screen;
+    }
 }
 
 // A handler that runs at a step's poll point sets its own line numbers; when it returns, an

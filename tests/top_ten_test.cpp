@@ -10,6 +10,7 @@
 #include <map>
 
 #include "fixtures/game/frame_rig.h"
+#include "fixtures/loader/loader_rig.h"
 #include "game/frame/top_ten.h"
 
 namespace {
@@ -67,8 +68,8 @@ protected:
     }
 
     std::uint8_t attributeAt(int row, int column) const {
-        const int columns = rig.m.display.textColumns();
-        return rig.m.display.memory().get(((row - 1) * columns + (column - 1)) * 2 + 1);
+        const int columns = rig.m.adapter.textColumns();
+        return rig.m.adapter.memory().get(((row - 1) * columns + (column - 1)) * 2 + 1);
     }
 
     Rig rig;
@@ -180,6 +181,16 @@ TEST_F(TopTen, EachRankAndChallengeLevelHasItsOwnTable) {
     }
 }
 
+// A score from 10,000,000 up is written in full: in "E" form, 1.234568E+07, it read back as
+// 12,345,680. (On the screen it overflows its nine positions, "%12,345,678", as it should.)
+TEST_F(TopTen, ALargeScoreReadsBackAsItself) {
+    ASSERT_EQ(merge(12345678).kind, Ending::Returned);
+    EXPECT_EQ(rig.read("RED1.SCR"), tableFile({{kPlayer, {12345678, kToday}}}));
+    rig.g.state.playerName = "BERT      ";
+    ASSERT_EQ(merge(1).kind, Ending::Returned);
+    EXPECT_EQ(rig.read("RED1.SCR"), tableFile({{kPlayer, {12345678, kToday}}, {"BERT      ", {1, kToday}}}));
+}
+
 TEST_F(TopTen, ANewTableLeftOverFromAnInterruptedRunIsReplaced) {
     rig.copyFixture("nine.scr", "RED1.SCR");
     rig.write("RED1.BKG", "\"JUNK\",1,\"x\"\r\ngarbage");
@@ -188,6 +199,25 @@ TEST_F(TopTen, ANewTableLeftOverFromAnInterruptedRunIsReplaced) {
     const std::string table = rig.read("RED1.SCR");
     EXPECT_EQ(table.rfind("\"ANNA      \",100000,\"01-02-1990\"\r\n\"ZED       \"", 0), 0u) << table;
     EXPECT_EQ(table.find("JUNK"), std::string::npos);
+}
+
+// A table left only as its new file (a power cut between the delete of the saved table and the
+// rename of the new one) is taken back as the saved table: its riders stay.
+TEST_F(TopTen, ATableLeftOnlyAsItsNewFileIsTakenBack) {
+    rig.copyFixture("nine.scr", "RED1.BKG");
+    ASSERT_EQ(merge(55000).kind, Ending::Returned);
+    EXPECT_FALSE(rig.exists("RED1.BKG"));
+    EXPECT_EQ(rig.read("RED1.SCR"),
+              tableFile({{"ZED       ", fixtureEntries().at("ZED       ")},
+                         {"YVES      ", fixtureEntries().at("YVES      ")},
+                         {"XAVI      ", fixtureEntries().at("XAVI      ")},
+                         {"WILL      ", fixtureEntries().at("WILL      ")},
+                         {kPlayer, {55000, kToday}},
+                         {"VERA      ", fixtureEntries().at("VERA      ")},
+                         {"URSU      ", fixtureEntries().at("URSU      ")},
+                         {"TOM       ", fixtureEntries().at("TOM       ")},
+                         {"SAM       ", fixtureEntries().at("SAM       ")},
+                         {"ROSA      ", fixtureEntries().at("ROSA      ")}}));
 }
 
 // A damaged saved table goes to the error screen and stays exactly as it was.
@@ -252,3 +282,32 @@ TEST_F(TopTen, ASavedTableThatCannotBeDeletedIsKeptAndTheNewOneDropped) {
 }
 
 }  // namespace
+
+// ---- Whole runs ---------------------------------------------------------------------------------
+
+namespace whole {
+
+// The lines of a table file.
+long tableLines(const std::optional<std::string>& table) {
+    return table ? std::count(table->begin(), table->end(), '\n') : 0;
+}
+
+// A game over cut off by a power cut 100 ms after its F2, between the delete of the saved table
+// and the rename of the new one, once left the table only as RED1.BKG; the next game over
+// replaced that, and every earlier rider of the table was gone.
+TEST(TopTenRun, APowerCutDuringTheRewriteLosesNoRider) {
+    loadertest::PlayFolder folder;
+    const loadertest::SystemRun cut = loadertest::runSystem(folder, "game_over_cut.script");
+    ASSERT_TRUE(cut.result.poweredOff);
+    ASSERT_EQ(cut.status, 0);
+    ASSERT_EQ(cut.result.lastProgram, "bik1");
+
+    // The first game's line was saved before the cut; the next game over adds its own.
+    const loadertest::SystemRun next = loadertest::runSystem(folder, "game_over_again.script");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_FALSE(next.result.poweredOff);
+    EXPECT_GE(tableLines(folder.read("RED1.SCR")), 2) << folder.read("RED1.SCR").value_or("(no RED1.SCR)");
+    EXPECT_FALSE(folder.read("RED1.BKG").has_value());
+}
+
+}  // namespace whole

@@ -1,11 +1,9 @@
 #include "game/game.h"
 
-#include <cctype>
-#include <string>
-
 #include "game/frame/top_ten.h"
 #include "game/play/main_loop.h"
 #include "game/program.h"
+#include "services/ascii.h"
 #include "services/machine.h"
 
 namespace game {
@@ -45,9 +43,7 @@ std::unique_ptr<pc::Program> makeGameOn(Game& g) { return std::make_unique<GameP
 
 bool isTopTenFileName(std::string_view name) {
     if (!pc::isPlainDosName(name) || name.size() < 5) return false;
-    std::string extension(name.substr(name.size() - 4));
-    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension == ".SCR" || extension == ".BKG";
+    return pc::endsWithIgnoringCase(name, ".SCR") || pc::endsWithIgnoringCase(name, ".BKG");
 }
 
 int checkTopTenTable(std::string_view bytes) { return CheckSavedTable(bytes); }

@@ -37,8 +37,11 @@ struct Game {
     SpeakerState speaker;
     WallTimerState wallTimer;
     std::array<std::string, 6> rankNames;
-    // Wait-for-start prompts under way: a pause taken at the prompt opens a second one.
+    // Wait-for-start prompts under way: a pause taken at the prompt opens a second one. The game
+    // over and the program start set it back to 0: no prompt under way then ever returns.
     int promptsOpen = 0;
+    // The steering and action events are on (PlayEventsOn); a pause leaves them as it found them.
+    bool playEventsOn = false;
 
     // Starts a numbered step of the program: errors from here on report `line`, and the step
     // begins with a poll point, where trapped keys are handled.

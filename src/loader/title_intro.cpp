@@ -73,6 +73,15 @@ constexpr int kToneLine = 6900;
 // therefore never returns, so its slot stays stopped and later presses are held back.
 struct IntroSkip {};
 
+// Where the skip may be thrown: only at the intro's own poll points inside the try that catches
+// it. On the closing screen the skip would find nothing to catch it (the loader aborted), and
+// inside another key's handler (F6's quit, F1) it would abandon that handler half done (the
+// letters went to the quit's text screen): there a press does nothing.
+struct SkipScope {
+    bool armed = false;
+    int handlersBelow = 0;  // handlers running when the intro began (F5's, from the menu)
+};
+
 // The menu keys whose handlers would change what has already been handed off (F2-F4), leave
 // the screen in text mode (F7) or touch the monitor marker (F8).
 constexpr std::array<int, 5> kMenuKeysOffDuringIntro = {2, 3, 4, 7, 8};
@@ -103,6 +112,7 @@ struct Intro {
     Int introBackground = 0, introPalette = 0, speakerSaved = 0, speakerOnValue = 0;
     Int toneDivisor = 0;  // handed to the timer as an unsigned 16-bit count
     bool setUpDone = false;
+    SkipScope skip;
 
     void phase(IntroPhase p) {
         if (watcher) watcher->phaseBegins(p);
@@ -143,7 +153,7 @@ void setUp(Intro& in) {
     l.step(kIntroLine);
     for (int key : kMenuKeysOffDuringIntro) l.m.input.setKeyTrap(key, pc::TrapMode::Off);
     l.step(kIntroLine + 10);
-    l.m.display.setKeyLine(false);
+    l.m.text.setKeyLine(false);
     l.step(kIntroLine + 20);
     if (l.state.rgbMonitor != 0) {
         in.introBackground = 9;
@@ -158,7 +168,11 @@ void setUp(Intro& in) {
     in.speakerSaved = l.m.inPort(0x61);
     in.speakerOnValue = static_cast<Int>(in.speakerSaved | 3);
     l.step(kIntroLine + 50);
-    l.m.input.setKeyHandler(kSkipKey, [] { throw IntroSkip{}; });
+    l.m.input.setKeyHandler(kSkipKey, [&in] {
+        // This handler is the one running on top of the intro's own steps, inside a try that
+        // catches the skip.
+        if (in.skip.armed && in.l.m.input.runningHandlers() == in.skip.handlersBelow + 1) throw IntroSkip{};
+    });
     l.m.input.setKeyTrap(kSkipKey, pc::TrapMode::On);
     loadPicturesAndScreen(in);
 }
@@ -258,21 +272,19 @@ void bursts(Intro& in) {
 
 [[noreturn]] void closingScreen(Intro& in) {
     Loader& l = in.l;
-    auto& d = l.m.display;
+    auto& t = l.m.text;
     in.phase(IntroPhase::Closing);
+    // The closing screen always ends with the game: the skip is no longer armed here.
     l.step(kIntroLine + 400);
-    // The closing screen always ends with the game: F10 is spent from here on.
-    l.m.input.setKeyHandler(kSkipKey, [] {});
-    l.step(kIntroLine + 410);
-    d.moveCursor(1, 4);
-    d.print("Meridian Ledger Press Ltd. presents");
+    t.moveCursor(1, 4);
+    t.print("Meridian Ledger Press Ltd. presents");
     l.m.outPort(0x61, static_cast<std::uint8_t>(in.speakerSaved));  // the speaker falls silent
-    d.newLine();
+    t.newLine();
     l.step(kIntroLine + 420);
-    d.moveCursor(22, 19);
-    d.printLine("by:");
-    d.moveCursor(24, 7);
-    d.print("Bluestream Software Workshop");
+    t.moveCursor(22, 19);
+    t.printLine("by:");
+    t.moveCursor(24, 7);
+    t.print("Bluestream Software Workshop");
     l.step(kIntroLine + 430);
     l.m.graphics.putImage(kLettersX, kClosingLettersY, in.lettersImage, pc::PutAction::Copy);
     l.step(kIntroLine + 440);
@@ -285,30 +297,31 @@ void bursts(Intro& in) {
 
 void showTitleScreen(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     l.step(kTitleLine);
-    d.moveCursor(1, 3);
+    t.moveCursor(1, 3);
     d.setColour(9, 0, 0);
     l.step(kTitleLine + 10);
     const std::array<const std::string*, 5> frame = {&kFrameTop, &kFrameTrademark, &kFrameMiddle, &kFrameMiddle,
                                                      &kFrameBottom};
     for (int row = 1; row <= 5; ++row) {
-        d.moveCursor(row, 3);
-        d.print(*frame[static_cast<std::size_t>(row - 1)]);
+        t.moveCursor(row, 3);
+        t.print(*frame[static_cast<std::size_t>(row - 1)]);
     }
     l.step(kTitleLine + 20);
     d.setColour(12);
-    d.moveCursor(3, 16);
-    d.print("Prism Racer");
+    t.moveCursor(3, 16);
+    t.print("Prism Racer");
     l.step(kTitleLine + 30);
     d.setColour(15);
-    d.moveCursor(7, 1);
-    for (std::string_view line : kNotice) d.printLine(line);
+    t.moveCursor(7, 1);
+    for (std::string_view line : kNotice) t.printLine(line);
     l.step(kTitleLine + 40);
     for (const Credit& credit : kCredits) {
-        d.moveCursor(credit.row, credit.column);
-        d.print(credit.label);
+        t.moveCursor(credit.row, credit.column);
+        t.print(credit.label);
         d.setColour(10);
-        d.print(credit.name);
+        t.print(credit.name);
         d.setColour(15);
     }
     // Shown for five changes of the clock's seconds: four to five seconds; no key shortens it.
@@ -326,19 +339,41 @@ void showTitleScreen(Loader& l) {
     }
 }
 
+namespace {
+
+// Arms the skip for the steps of one try block; disarmed however the block is left.
+class ArmedSkip {
+public:
+    explicit ArmedSkip(SkipScope& scope) : scope_(scope) { scope_.armed = true; }
+    ~ArmedSkip() { scope_.armed = false; }
+    ArmedSkip(const ArmedSkip&) = delete;
+    ArmedSkip& operator=(const ArmedSkip&) = delete;
+
+private:
+    SkipScope& scope_;
+};
+
+}  // namespace
+
 void playIntro(Loader& l, IntroWatcher* watcher) {
     Intro in(l, watcher);
+    in.skip.handlersBelow = l.m.input.runningHandlers();
     try {
+        const ArmedSkip armed(in.skip);
         setUp(in);
         bikeAndMissile(in);
     } catch (const IntroSkip&) {
         // A press while the pictures were still loading would leave the letters nothing to draw
         // on: finish the set-up first.
         if (!in.setUpDone) loadPicturesAndScreen(in);
+        // The bike's run sets the first burst's size; skipped before it began, the bursts would
+        // grow from 0 to 25 instead of from 5 to 30.
+        if (in.burstSize == 0) in.burstSize = 5;
     }
     // F10 fires at most once, so this runs at most twice.
     for (;;) {
         try {
+            const ArmedSkip armed(in.skip);
             letters(in);
             bursts(in);
             break;

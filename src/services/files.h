@@ -25,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -130,6 +131,13 @@ public:
     // file takes the new name in upper case.
     void renameFile(std::string_view oldName, std::string_view newName);
 
+    // The delete of `oldName` (when there is one) and the rename of `newName` to it, as one
+    // operation: no time passes between the two, so neither a key's handler nor a power cut can
+    // find the folder without either file, and the host replaces the old file in one step.
+    // Charges both operations. 53 when `newName` is missing; when the old file cannot be
+    // replaced, its error, with both files as they were; 64 for a bad name.
+    void replaceFile(std::string_view newName, std::string_view oldName);
+
     // Whether a plain DOS name exists in the folder (no poll, no error).
     bool exists(std::string_view name) const;
     // Grows with every file the services create, delete or rename, and with a new folder: a
@@ -161,6 +169,11 @@ private:
 
 // Whether `name` is a plain DOS file name that the file services accept.
 bool isPlainDosName(std::string_view name);
+
+// The entry of `folder` that `name` stands for: a regular file (or a link to one) whose name
+// equals it ignoring case; nothing when there is none or the folder cannot be read. The file
+// services find every file this way, and a hand-off finds the other program's executable.
+std::optional<std::string> findFileIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
 // Runs `step` with the machine's errors trapped, as a program step does that catches its own
 // failures ("if the file can be read ..."): returns 0 when the step ran through, else the number

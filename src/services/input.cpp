@@ -158,6 +158,10 @@ bool Input::deliverOne() {
     return true;
 }
 
+int Input::runningHandlers() const {
+    return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.running; }));
+}
+
 // ---- Keyboard ------------------------------------------------------------------------------------
 
 void Input::hostKeyPress(std::uint8_t scanCode, std::uint8_t character) {

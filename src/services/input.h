@@ -79,6 +79,8 @@ public:
     // Delivers at most one event: takes the first deliverable slot, stops it, runs its handler
     // and, when the handler returns, lets the slot run again. Returns whether a handler ran.
     bool deliverOne();
+    // How many handlers are running: the one delivered last and those it interrupted.
+    int runningHandlers() const;
     // Button polling, run on every clock tick.
     void onClockTick();
     // The end of a program or a hand-off: traps off without handlers, polling off, latches clear,

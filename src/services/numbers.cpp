@@ -9,6 +9,11 @@
 
 namespace pc {
 
+namespace {
+// 2^24: below it a single holds every whole number exactly.
+constexpr double kExactWholeLimit = 16777216.0;
+}  // namespace
+
 std::optional<std::int16_t> roundToInteger(double value) {
     if (std::isnan(value)) return std::nullopt;
     const double r = std::round(value);  // halves away from zero
@@ -29,7 +34,9 @@ std::string realText(float value) {
     double v = value;
     // The largest value a real of the programs can hold (the largest MBF single).
     if (std::isinf(v)) v = std::copysign(1.7014117e38, v);
-    if (std::nearbyint(v) == v && std::fabs(v) < 1e7) return std::to_string(static_cast<long long>(v));
+    // Every whole value a single holds exactly is written in full, so that it reads back as the
+    // same value (12345678 in "E" form, 1.234568E+07, read back as 12345680).
+    if (std::nearbyint(v) == v && std::fabs(v) < kExactWholeLimit) return std::to_string(static_cast<long long>(v));
 
     // Round to seven significant digits first, so that the form is chosen from the rounded
     // value (9999999.5 becomes 1E+07, not an eight-digit "10000000").

@@ -16,9 +16,10 @@ std::optional<std::int16_t> roundToInteger(double value);
 // The same, raising error 6 "Overflow" through the machine outside -32768..32767.
 std::int16_t roundToInteger(Machine& machine, double value);
 
-// The digits of a number without sign position or blanks: integers exactly; reals rounded to 7
-// significant digits, whole values without a decimal point, no leading zero before the point,
-// "E" notation from 10^7 on and below .01 ("1250", "-3", ".5", "1.234568E+07", "1E-03").
+// The digits of a number without sign position or blanks: integers exactly; whole reals below
+// 2^24 (every one a single holds exactly) in full; other reals rounded to 7 significant digits,
+// no leading zero before the point, "E" notation from 10^7 on and below .01 ("1250", "-3", ".5",
+// "12345678", "2.5E+07", "1E-03").
 // Infinities (which no calculation of the programs reaches) read as the largest real.
 std::string integerText(int value);
 std::string realText(float value);

@@ -79,8 +79,7 @@ std::int16_t readPlayerCount(pc::Machine& machine, int number) {
 }
 
 PlayerLookup findPlayer(pc::Machine& machine, std::string_view paddedName, std::int16_t playerCount, int number) {
-    // A damaged header must not make the new player's record number leave 16 bits or point at
-    // the header itself.
+    // A damaged header must not make a record number leave 16 bits or point at the header.
     if (playerCount < 0 || playerCount > kMaxPlayerCount) machine.raise(pc::kBadRecordNumber);
     if (playerCount == 0) return {kFirstPlayerRecord, 1, std::nullopt};
     pc::Files& files = machine.files;
@@ -92,6 +91,8 @@ PlayerLookup findPlayer(pc::Machine& machine, std::string_view paddedName, std::
             return {static_cast<std::int16_t>(record), playerCount, decode(machine, fields)};
         }
     }
+    // A full file has no record number left for a new player; the players on it still sign in.
+    if (playerCount == kMaxPlayerCount) machine.raise(pc::kBadRecordNumber);
     return {static_cast<std::int16_t>(playerCount + 2), static_cast<std::int16_t>(playerCount + 1), std::nullopt};
 }
 

@@ -41,8 +41,9 @@ inline constexpr std::string_view kPlayerRecordsFileName = "USER.DAT";
 inline constexpr int kPlayerRecordLength = 32;
 inline constexpr int kHeaderRecord = 1;
 inline constexpr int kFirstPlayerRecord = 2;
-// A new player's record number, playerCount + 2, must stay a 16-bit integer.
-inline constexpr int kMaxPlayerCount = 32765;
+// Player records are 2..32767, the record numbers a 16-bit integer holds: at most 32766 players.
+// The loader writes that count when the player of record 32767 starts a game.
+inline constexpr int kMaxPlayerCount = 32766;
 inline constexpr std::size_t kDateWidth = 10;
 // The date text of a player who has not finished a game (stored cut to "* No Date ").
 inline constexpr std::string_view kNoDateText = "* No Date *";
@@ -87,7 +88,8 @@ std::int16_t readPlayerCount(pc::Machine& machine, int number = 1);
 // Scans records 2..playerCount + 1 of the open file for the padded name, byte for byte; the
 // first equal record is the player's. A name not on file gets record playerCount + 2 and the
 // count grows by one (nothing is written). A playerCount below 0 or above kMaxPlayerCount is
-// error 63.
+// error 63, and so is a new name when the file already holds kMaxPlayerCount players (its record
+// number would leave 16 bits); the players on file still sign in.
 PlayerLookup findPlayer(pc::Machine& machine, std::string_view paddedName, std::int16_t playerCount,
                         int number = 1);
 // ensurePlayerRecords, openPlayerRecords, readPlayerCount and findPlayer in that order; the file

@@ -103,8 +103,8 @@ const char* knownFaultOf(const std::string& problem) {
     // An entry: {a text of the problem, the fault's name}.
     static constexpr std::pair<const char*, const char*> kKnown[] = {
         // Not a fault, listed so that it is seen: F3 while the game over merges the top-ten table
-        // (before the rename, which holds it) runs the quit path at once; the saved table stays
-        // as it was, and the half-made new one is left as a .BKG that the next game over replaces.
+        // runs the quit path at once; the saved table stays as it was, and the half-made new one
+        // is left as a .BKG that the next game over replaces.
         {"a new top-ten table left behind after a clean end", "F3 during the top-ten merge"},
     };
     for (const auto& [text, fault] : kKnown) {

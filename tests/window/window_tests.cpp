@@ -240,7 +240,7 @@ TEST(Window, FollowsTheMonitorMarkerAtOnce) {
         return {picture->at(picture->width / 2, 100), picture->width};
     };
     host::CompositeDecoder decoder;
-    const std::uint32_t compositeBlue = decoder.decode(machine.display.frame()).pixels[100 * 640 + 320];
+    const std::uint32_t compositeBlue = decoder.decode(machine.adapter.frame(machine.now())).pixels[100 * 640 + 320];
     ASSERT_NE(compositeBlue, 0x0000AAu);
 
     writeMarker();

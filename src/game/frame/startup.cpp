@@ -35,39 +35,41 @@ constexpr int kBitsPerPixel = 2;
 
 [[noreturn]] void missingFileScreen(Game& g, const std::string& name) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(35005);
     d.clearScreen();
-    d.print("** The required file -");
-    d.print(name);
-    d.print("- is missing or is in");
-    d.printLine(" error.");
-    d.printLine("   Prism Racer will not run without this file.");
-    d.printLine();
-    d.printLine();
+    t.print("** The required file -");
+    t.print(name);
+    t.print("- is missing or is in");
+    t.printLine(" error.");
+    t.printLine("   Prism Racer will not run without this file.");
+    t.printLine();
+    t.printLine();
     g.step(35007);
     g.m.stopProgram();
 }
 
 [[noreturn]] void handOffScreen(Game& g) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(35100);
     d.setScreenMode(0, 0);
     d.setTextWidth(80);
     d.setColour(15, 0);
     d.clearScreen();
-    d.printLine("** Please use the PRZR command to start Prism Racer **");
+    t.printLine("** Please use the PRZR command to start Prism Racer **");
     g.step(35105);
     g.m.stopProgram();
 }
 
 [[noreturn]] void gameFileScreen(Game& g, int errorCode) {
-    auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(35110);
-    d.print("Error ");
-    d.printInteger(errorCode);
-    d.print(" accessing game file");
+    t.print("Error ");
+    t.printInteger(errorCode);
+    t.print(" accessing game file");
     g.m.sound.beep();
-    d.print("Press return to continue");
+    t.print("Press return to continue");
     g.step(35112);
     DiscardTypedKeys(g);
     WaitForKey(g);
@@ -131,20 +133,35 @@ void readHandOff(Game& g) {
     f.close(kFile);
     g.step(35026);
     // The challenge text becomes part of a top-ten file name, and a skill level outside 0-4
-    // would leave the start-up going round its screen set-up for ever: refuse both.
+    // would leave the start-up going round its screen set-up for ever: refuse both. So is a name
+    // holding a double quote (read from an unquoted item): written between quotes into the
+    // top-ten table it could not be read again, and every later game over at that rank would end
+    // on the error screen.
     const std::string& c = s.challengeLevel;
     if (c != "1" && c != "2" && c != "3") handOffScreen(g);
     if (s.skillLevel < 0 || s.skillLevel > 4) handOffScreen(g);
+    if (s.playerName.find('"') != std::string::npos) handOffScreen(g);
 }
 
-// Whether a level's values lie within what the game's routines can handle.
+// The largest bike speed whose boosted horizontal step (2.6 x speed, rounded up) and the
+// position it leads to stay within 16 bits; a step of more than the arena's width crashes at once
+// anyway.
+constexpr int kMaxBikeSpeed = 12000;
+// The pod's life is 160 / missileSpeed ticks, rounded: at least one tick up to this speed.
+constexpr int kMaxMissileSpeed = 320;
+
+// Whether a level's values lie within what the game's routines can handle, without any of
+// their 16-bit counts and positions wrapping.
 bool levelWithinLimits(const LevelParams& p) {
-    return p.missilesLeft >= 1 && p.missilesLeft <= kMaxMissiles &&    // the icon row
-           p.trailLength >= 1 && p.trailLength <= kMaxTrailLength &&   // the trail ring
-           p.actionTicks >= 1 &&                                       // an action must end
-           p.missileSpeed >= 1 &&                                      // the pod's life divides by it
-           p.wallRate >= 0 && p.wallRate <= 18 &&                      // 18 div rate ticks a row
-           p.levelBackground >= 0 && p.levelBackground <= 15;          // a background colour
+    return p.missilesLeft >= 1 && p.missilesLeft <= kMaxMissiles &&       // the icon row
+           p.trailLength >= 1 && p.trailLength <= kMaxTrailLength &&      // the trail ring
+           p.actionTicks >= 1 &&                                          // an action must end
+           p.missileSpeed >= 1 && p.missileSpeed <= kMaxMissileSpeed &&   // a pod lives a tick or more
+           p.missileBaseValue >= 0 &&                                     // a value only grows, to 32767
+           p.bikeSpeed >= -kMaxBikeSpeed && p.bikeSpeed <= kMaxBikeSpeed &&  // steps within 16 bits
+           p.podInterval >= 1 &&                    // counted down to 0, not round through -32768
+           p.wallRate >= 0 && p.wallRate <= 18 &&                         // 18 div rate ticks a row
+           p.levelBackground >= 0 && p.levelBackground <= 15;             // a background colour
 }
 
 void readGameFile(Game& g) {

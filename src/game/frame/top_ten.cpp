@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "game/play/controls.h"
 #include "services/input.h"
 #include "services/machine.h"
 #include "services/numbers.h"
@@ -91,22 +90,23 @@ Entry readEntry(Game& g) {
 
 // One line of the table at the cursor: place, name, score from column 15, date.
 void showLine(Game& g, int position, const std::string& name, float score, const std::string& date) {
-    auto& d = g.m.display;
-    d.printFormatted("## ", {static_cast<double>(position)});
-    d.print(name);
-    d.tabTo(kScoreColumn);
-    d.printFormatted("#,###,###    ", {static_cast<double>(score)});
-    d.print(date);
+    auto& t = g.m.text;
+    t.printFormatted("## ", {static_cast<double>(position)});
+    t.print(name);
+    t.tabTo(kScoreColumn);
+    t.printFormatted("#,###,###    ", {static_cast<double>(score)});
+    t.print(date);
 }
 
 void enterPlayer(Game& g, const TopTenColours& colours, int position) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(7150);
     const std::string today = g.m.dateText();
-    d.moveCursor(position + kFirstTableRow - 1, 1);
+    t.moveCursor(position + kFirstTableRow - 1, 1);
     d.setColour(colours.highlight);
     showLine(g, position, g.state.playerName, g.state.score, today);
-    d.printLine(" *");
+    t.printLine(" *");
     d.setColour(colours.text);
     g.m.files.writeItems(kNewTable, {g.state.playerName, g.state.score, today});
 }
@@ -114,43 +114,44 @@ void enterPlayer(Game& g, const TopTenColours& colours, int position) {
 void copyEntry(Game& g, int position, const Entry& entry) {
     g.step(7160);
     showLine(g, position, entry.name, entry.score, entry.date);
-    g.m.display.newLine();
+    g.m.text.newLine();
     g.m.files.writeItems(kNewTable, {entry.name, entry.score, entry.date});
 }
 
-// Replaces the saved table by the new one. The old file is deleted first (its absence is no
-// error); when it exists but cannot be deleted, the old table is kept and the new one dropped,
-// instead of retrying the rename without end.
-void holdEndKeys(Game& g, pc::TrapMode mode) {
-    g.m.input.setKeyTrap(kKeyF2, mode);
-    g.m.input.setKeyTrap(kKeyF3, mode);
-}
-
+// Replaces the saved table by the new one. The delete of the old file and the rename of the new
+// one are one operation of the file service, with no time between them: a key's handler (F3
+// would end the game, F2 would merge again with no saved table) or a power cut can never find
+// the rank without its table. When the saved table exists but cannot be replaced, it is kept
+// and the new one dropped, instead of retrying the rename without end.
 void replaceSavedTable(Game& g, const std::string& saved, const std::string& fresh) {
     g.step(7190);
-    // F2 and F3 are held from the delete of the saved table until the new one has its name:
-    // taken in between, F3 would end the game and F2 would merge again with no saved table,
-    // and either way the rank would lose its table. A press is taken right after.
-    holdEndKeys(g, pc::TrapMode::Stop);
     g.m.setErrorHandler(true);
-    bool oldGone = true;
     try {
-        g.m.files.deleteFile(saved);
-    } catch (const pc::MachineError& error) {
+        g.m.files.replaceFile(fresh, saved);
+    } catch (const pc::MachineError&) {
         g.m.resume();
-        oldGone = error.number == pc::kFileNotFound;
-    }
-    g.step(7192);
-    if (oldGone) {
-        g.m.files.renameFile(fresh, saved);
-    } else {
+        g.step(7192);
         try {
             g.m.files.deleteFile(fresh);
         } catch (const pc::MachineError&) {
             g.m.resume();  // a stray new table is replaced by the next game over
         }
     }
-    holdEndKeys(g, pc::TrapMode::On);
+}
+
+// A table left only as its new file (a rewrite cut off between the end of the saved table and
+// the naming of the new one, by a machine that could not do both at once) is taken back as the
+// saved table, never replaced. The rename fails harmlessly when there is no new file (53) or
+// the saved table is there (58); any other failure goes on to the error screen, so the left
+// table is never overwritten.
+void takeBackLeftTable(Game& g, const std::string& saved, const std::string& fresh) {
+    g.m.setErrorHandler(true);
+    try {
+        g.m.files.renameFile(fresh, saved);
+    } catch (const pc::MachineError& error) {
+        if (error.number != pc::kFileNotFound && error.number != pc::kFileAlreadyExists) throw;
+        g.m.resume();
+    }
 }
 
 }  // namespace
@@ -169,10 +170,11 @@ void MergeTopTen(Game& g, const TopTenColours& colours) {
     const std::string name = TableName(g);
     const std::string saved = name + ".SCR";
     const std::string fresh = name + ".BKG";
+    takeBackLeftTable(g, saved, fresh);
     // Output replaces a new table left over from an interrupted game over.
     g.m.files.open(fresh, kNewTable, pc::FileMode::Output);
     int position = 1;
-    g.m.display.moveCursor(kFirstTableRow, 1);
+    g.m.text.moveCursor(kFirstTableRow, 1);
     bool placed = false;
 
     g.step(7110);

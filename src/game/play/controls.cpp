@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/game_over.h"
+#include "game/frame/keys.h"
 #include "game/frame/quit.h"
 #include "game/frame/status.h"
 #include "game/play/energy.h"
-#include "game/play/main_loop.h"
 #include "services/machine.h"
 
 namespace game {
@@ -49,14 +51,17 @@ void BindPlayEvents(Game& g) {
 }
 
 void Pause(Game& g) {
-    // Taken at the wait-for-start prompt, the pause goes back to that prompt, where the steering
-    // and action events are off.
-    const bool atPrompt = g.promptsOpen > 0;
+    // The pause leaves the steering and action events and the walls as it found them: during
+    // the set-up, at a prompt and after the game over they are off and still, and stay so
+    // whatever pauses happen there; during play they come back on.
+    const bool eventsWereOn = g.playEventsOn;
+    const bool wallsWereMoving = WallTimerEnabled(g);
     g.step(kControlsLine + 110);
     if (g.state.soundOn) SpeakerOff(g);
     PlayEventsOff(g);
     WaitForStart(g);
-    if (!atPrompt) PlayEventsOn(g);
+    if (!wallsWereMoving) WallTimerDisable(g);
+    if (eventsWereOn) PlayEventsOn(g);
 }
 
 void ReadJoystick(Game& g) {

@@ -11,10 +11,6 @@ FrameWatch::Key FrameWatch::keyOf(const pc::Frame& f, bool composite) {
     k.colourSelect = f.colourSelect;
     k.blinkEnabled = f.blinkEnabled;
     k.colourBurst = f.colourBurst;
-    if (f.mode == 0) {
-        k.cursorRow = f.cursorRow;
-        k.cursorColumn = f.cursorColumn;
-    }
     k.composite = composite;
     return k;
 }

@@ -1,13 +1,13 @@
 // FrameWatch: whether the machine's screen must be shown again.
 //
 // A host decodes and presents a frame only when something visible changed: video memory, the
-// mode, the colour select, the page shown, the cursor in text modes, the monitor, or the blink
+// mode, the colour select, the page shown, the monitor, or the blink
 // phase while blinking characters are on screen.
 #pragma once
 
 #include <cstdint>
 
-#include "services/display.h"
+#include "services/adapter.h"
 
 namespace host {
 
@@ -28,7 +28,6 @@ private:
         int mode = -1, textColumns = 0, visualPage = 0;
         std::uint8_t colourSelect = 0;
         bool blinkEnabled = false, colourBurst = false;
-        int cursorRow = 0, cursorColumn = 0;
         bool composite = false;
         bool operator==(const Key&) const = default;
     };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/common/screen_reader.h"
 #include "services/codepage.h"
 
 namespace host {
@@ -21,9 +22,9 @@ std::string number(double value) {
 
 // ---- Console -------------------------------------------------------------------------------------
 
-pc::Frame Console::frame() const { return machine_.display.frame(); }
+pc::Frame Console::frame() const { return machine_.adapter.frame(machine_.now()); }
 
-std::array<std::string, 25> Console::screenText() const { return machine_.display.screenText(); }
+std::array<std::string, 25> Console::screenText() const { return host::screenText(frame()); }
 
 bool Console::speakerSounding() const { return machine_.sound.speaker().output().sounding; }
 
@@ -81,6 +82,8 @@ HostedRun::HostedRun(Host& host, pc::Machine& machine)
     : host_(host), machine_(machine), console_(machine), parts_(host.start(console_)) {
     for (pc::SpeakerSink* sink : parts_.speakerSinks) attached_.push_back(machine.sound.speaker().attach(*sink));
     for (pc::TimeSource* source : parts_.timeSources) attached_.push_back(machine.attach(*source));
+    if (parts_.onProgramTick) attached_.push_back(machine.onProgramTick(parts_.onProgramTick));
+    if (parts_.onProgramStart) attached_.push_back(machine.onProgramStart(parts_.onProgramStart));
     ticks_.emplace(machine, parts_.pacedToWallClock ? ProgramTickMeter::Clock::Wall : ProgramTickMeter::Clock::Emulated);
 }
 

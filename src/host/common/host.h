@@ -40,6 +40,7 @@ struct Options {
     int scale = 0;                 // --scale N (0: fit the desktop)
     bool fullscreen = false;       // --fullscreen
     MonitorChoice monitor = MonitorChoice::Auto;  // --monitor rgb|composite|auto
+    std::string traceFile;         // --trace FILE
     bool help = false;             // --help: print the options and exit
 };
 
@@ -86,9 +87,9 @@ class Console {
 public:
     explicit Console(pc::Machine& machine) : machine_(machine) {}
 
-    // Frames out: the adapter's picture (video memory and the display state), the 25 text rows
-    // it shows (in graphics modes, the cells that match a glyph of the font), and whether the
-    // speaker sounds.
+    // Frames out: the adapter's picture (video memory and its registers), the 25 text rows it
+    // shows (the screen reader's: in graphics modes, the cells that match a glyph of the font),
+    // and whether the speaker sounds.
     pc::Frame frame() const;
     std::array<std::string, 25> screenText() const;
     bool speakerSounding() const;
@@ -150,6 +151,9 @@ public:
         std::vector<pc::SpeakerSink*> speakerSinks;
         std::vector<pc::TimeSource*> timeSources;
         bool pacedToWallClock = false;  // tick periods are then measured in wall time
+        // Told of every program tick and every program's start (empty: not wanted).
+        std::function<void()> onProgramTick;
+        std::function<void()> onProgramStart;
     };
     // The run begins; `console` stays valid until finish returns.
     virtual Parts start(Console& console) = 0;

@@ -133,6 +133,10 @@ const OptionSpec kOptionTable[] = {
          }
          return "--monitor wants rgb, composite or auto, not \"" + v + "\"";
      }},
+    {"--trace", "FILE",
+     "write a line for each change of the speaker, program tick, frame shown and key, with its moment "
+     "on the monotonic clock (what the benchmarks in bench/ time)",
+     OptionHosts::window, [](Options& o, const std::string& v) { return keep(o.traceFile, v); }},
     {"--help", "", "print this list of options and exit", OptionHosts::both,
      [](Options& o, const std::string&) { return turnOn(o.help); }},
 };

@@ -6,6 +6,7 @@ namespace host {
 
 RealTimePacer::RealTimePacer(pc::Micros startUs, Pump pump, pc::Micros stepUs, WallClock wallClock)
     : stepUs_(stepUs > 0 ? stepUs : 1),
+      current_(startUs),
       next_(startUs),
       pump_(std::move(pump)),
       wallClock_(std::move(wallClock)) {}
@@ -13,6 +14,7 @@ RealTimePacer::RealTimePacer(pc::Micros startUs, Pump pump, pc::Micros stepUs, W
 void RealTimePacer::onTime(pc::Micros now) {
     using std::chrono::microseconds;
     // Schedule the next step first: the pump may throw (the window was closed).
+    current_ = now;
     next_ = now + stepUs_;
     if (!anchored_) {
         anchored_ = true;

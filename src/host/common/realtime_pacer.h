@@ -37,17 +37,27 @@ public:
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override;
 
+    // The wall-clock moment at which emulated time `emulatedUs` is due (or was).
+    std::chrono::steady_clock::time_point wallTimeOf(pc::Micros emulatedUs) const {
+        return anchorWall_ + std::chrono::microseconds(emulatedUs - anchorEmulatedUs_);
+    }
+
     // How often the pacer gave up catching up after a stall.
     std::int64_t stalls() const { return stalls_; }
 
-    // The step from the next one on.
-    void setStepUs(pc::Micros stepUs) { stepUs_ = stepUs > 0 ? stepUs : 1; }
+    // The step from the next one on; a shorter step also brings the step already scheduled
+    // nearer, so that a sound starting in a long step is fed again soon.
+    void setStepUs(pc::Micros stepUs) {
+        stepUs_ = stepUs > 0 ? stepUs : 1;
+        if (current_ + stepUs_ < next_) next_ = current_ + stepUs_;
+    }
     pc::Micros stepUs() const { return stepUs_; }
     // Called from the pump: the step under way stops waiting and lets the program run.
     void stopWaiting() { stopWaiting_ = true; }
 
 private:
     pc::Micros stepUs_;
+    pc::Micros current_;  // the step under way, or the last one
     pc::Micros next_;
     Pump pump_;
     WallClock wallClock_;

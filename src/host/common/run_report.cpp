@@ -1,23 +1,11 @@
 #include "host/common/run_report.h"
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 
 #include "host/common/png_writer.h"
 
 namespace host {
-
-namespace {
-
-bool endsWithPng(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
-}
-
-}  // namespace
 
 bool writeScreenText(const std::string& path, const Console& console) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -27,7 +15,7 @@ bool writeScreenText(const std::string& path, const Console& console) {
 }
 
 bool writeScreenFile(const std::string& path, const Console& console, Monitor& monitor) {
-    return endsWithPng(path) ? writePng(path, monitor.picture(console)) : writeScreenText(path, console);
+    return isPngPath(path) ? writePng(path, monitor.picture(console)) : writeScreenText(path, console);
 }
 
 int finishRun(const Console& console, const pc::RunResult& result, const Options& options, const RunStats& stats,

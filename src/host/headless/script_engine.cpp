@@ -12,13 +12,6 @@ namespace host {
 
 namespace {
 
-// Rows of the screen as the programs left them; a code 0 cell reads as a blank.
-std::array<std::string, 25> screenRows(const Console& console) {
-    std::array<std::string, 25> rows = console.screenText();
-    for (std::string& row : rows) std::replace(row.begin(), row.end(), '\0', ' ');
-    return rows;
-}
-
 std::string trimmedRight(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
@@ -59,7 +52,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
                                         : now + step.duration.amount;
             return false;
         case ScriptOp::WaitText: {
-            const auto rows = screenRows(console_);
+            const auto& rows = screenRows();
             const bool shown = std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
                 return row.find(step.text) != std::string::npos;
             });
@@ -76,7 +69,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             return false;
         }
         case ScriptOp::ExpectText: {
-            const std::string row = screenRows(console_)[static_cast<std::size_t>(step.row - 1)];
+            const std::string row = screenRows()[static_cast<std::size_t>(step.row - 1)];
             const std::size_t from = static_cast<std::size_t>(step.column - 1);
             const std::string found = from < row.size() ? row.substr(from, step.text.size()) : std::string();
             if (found != step.text)
@@ -106,9 +99,23 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
     return true;
 }
 
-std::string ScriptEngine::screenListing() const {
+const std::array<std::string, 25>& ScriptEngine::screenRows() {
+    const pc::Frame frame = console_.frame();
+    const std::array<std::uint64_t, 4> of{frame.memory != nullptr ? frame.memory->version() : 0,
+                                          static_cast<std::uint64_t>(frame.mode),
+                                          static_cast<std::uint64_t>(frame.textColumns),
+                                          static_cast<std::uint64_t>(frame.visualPage)};
+    if (of != rowsOf_) {
+        rowsOf_ = of;
+        rows_ = console_.screenText();
+        for (std::string& row : rows_) std::replace(row.begin(), row.end(), '\0', ' ');
+    }
+    return rows_;
+}
+
+std::string ScriptEngine::screenListing() {
     std::string listing;
-    const auto rows = screenRows(console_);
+    const auto& rows = screenRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         char number[24];
         std::snprintf(number, sizeof number, "%2zu| ", i + 1);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "host/common/event_trace.h"
 #include "host/common/keyboard.h"
 #include "host/common/realtime_pacer.h"
 #include "host/common/run_report.h"
@@ -51,6 +52,7 @@ public:
             throw SetupError(std::string(error.what()) + " (--headless runs without a window)");
         }
         controllers_.emplace();
+        if (!options.traceFile.empty()) trace_.emplace(options.traceFile);
     }
 
     ~SdlHost() override {
@@ -72,9 +74,14 @@ public:
         pacer_ = std::make_unique<RealTimePacer>(console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
         SDL_StartTextInput();
         Parts parts;
-        if (audio_->playing()) parts.speakerSinks.push_back(&audio_->sink());
+        parts.speakerSinks.push_back(&audio_->sink());
         parts.timeSources.push_back(pacer_.get());
         parts.pacedToWallClock = true;
+        if (trace_) {
+            parts.speakerSinks.push_back(&speakerTrace_);
+            parts.onProgramTick = [this] { trace_->tick(std::chrono::steady_clock::now(), console_->now()); };
+            parts.onProgramStart = [this] { trace_->program(std::chrono::steady_clock::now(), console_->now()); };
+        }
         return parts;
     }
 
@@ -96,7 +103,7 @@ public:
 private:
     // Between two steps of the pacer: everything the host does while the program runs.
     void pump(std::chrono::microseconds maxWait) {
-        audio_->feed(console_->now());
+        audio_->feed(console_->now(), pacer_->wallTimeOf(console_->now()));
         const auto now = std::chrono::steady_clock::now();
         if (quiet_ || now - lastEvents_ >= kEventInterval) {
             lastEvents_ = now;
@@ -108,8 +115,13 @@ private:
             std::this_thread::sleep_for(maxWait);
         }
         controllers_->update(*console_);
+        const long long shown = window_->framesPresented();
         if (window_->update(*console_) || console_->speakerSounding()) {
             lastActivity_ = now;
+        }
+        if (window_->framesPresented() != shown) {
+            if (trace_) trace_->frame(std::chrono::steady_clock::now(), console_->now());
+            audio_->open();
         }
         // Long steps while nothing sounds, nothing on the screen changes and no key comes: a
         // program waiting for a key then costs almost nothing. Any activity brings back the
@@ -153,6 +165,7 @@ private:
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
                 if (handleHostKey(event.key, *console_)) return false;
+                if (trace_) trace_->key(std::chrono::steady_clock::now(), console_->now());
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
@@ -233,8 +246,19 @@ private:
         }
     }
 
+    // Every speaker change into the trace, with the moment the pacer has for it.
+    struct SpeakerTrace final : pc::SpeakerSink {
+        SdlHost& host;
+        explicit SpeakerTrace(SdlHost& h) : host(h) {}
+        void speakerChanged(pc::Micros at, pc::SpeakerOutput output) override {
+            host.trace_->speaker(host.pacer_->wallTimeOf(at), at, output);
+        }
+    };
+
     Options options_;
     MessageSink messages_;
+    std::optional<EventTrace> trace_;
+    SpeakerTrace speakerTrace_{*this};
     KeyTranslator keys_;
     std::optional<Window> window_;
     std::optional<GameControllers> controllers_;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "game/game.h"
 #include "host/common/host.h"
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "loader/loader.h"
 #include "loader/program.h"
 #include "services/files.h"
@@ -49,11 +51,13 @@ inline void copyDataFiles(const fs::path& to) {
 }
 
 // Scan codes and characters of the keys the tests press.
-inline constexpr frametest::Key kKeyF1{59, 0}, kKeyF3{61, 0}, kKeyF7{65, 0}, kKeyF10{68, 0}, kKeyEnter{28, 13};
+inline constexpr frametest::Key kKeyF1{59, 0}, kKeyF3{61, 0}, kKeyF6{64, 0}, kKeyF7{65, 0}, kKeyF10{68, 0},
+    kKeyEnter{28, 13};
 
 // How a loader routine that never returns ended.
 struct Ending {
-    enum Kind { Returned, HandOff, Exit, PowerOff } kind = Returned;
+    // Escaped: something no program may throw left the routine (a fault).
+    enum Kind { Returned, HandOff, Exit, PowerOff, Escaped } kind = Returned;
     std::string program;  // HandOff
     int status = 0;       // Exit, PowerOff
 };
@@ -97,7 +101,7 @@ public:
         responder_.answer(row, column, std::move(text), std::move(action));
     }
     // Row r (1-25) as shown.
-    std::string row(int r) const { return m.display.screenText()[static_cast<std::size_t>(r - 1)]; }
+    std::string row(int r) const { return host::screenText(m)[static_cast<std::size_t>(r - 1)]; }
     // The text at (row, column), `length` characters long.
     std::string textAt(int r, int column, std::size_t length) const {
         const std::string text = row(r);
@@ -116,6 +120,8 @@ public:
             return {Ending::Exit, {}, exit.status};
         } catch (const pc::PowerOff& off) {
             return {Ending::PowerOff, {}, off.exitStatus};
+        } catch (...) {
+            return {Ending::Escaped, {}, 0};
         }
         return {};
     }
@@ -151,7 +157,7 @@ public:
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override {
         next_ = now + kLookEveryUs;
-        const auto rows = m_.display.screenText();
+        const auto rows = host::screenText(m_);
         for (std::size_t i = 0; i < texts_.size(); ++i) {
             if (seenAt[i]) continue;
             for (const std::string& row : rows) {
@@ -173,6 +179,7 @@ public:
 };
 
 struct ScriptedRun {
+    static constexpr int kEscaped = 134;  // the status of a process that aborts
     int status = -1;
     std::vector<std::string> messages;
     std::vector<std::optional<pc::Micros>> seenAt;  // of the watched texts
@@ -187,16 +194,22 @@ public:
     const fs::path& path() const { return folder_.path(); }
 
     // Runs PRZR with the script `scriptName` of tests/scripts/presentation, in which ${FOLDER}
-    // stands for this folder; `watched` texts are timed as they first show.
+    // stands for this folder and each ${NAME} of `values` for its value; `watched` texts are
+    // timed as they first show.
     ScriptedRun run(const std::string& scriptName, host::Options options = {},
-                    const std::vector<std::string>& watched = {}) const {
+                    const std::vector<std::string>& watched = {},
+                    std::map<std::string, std::string> values = {}) const {
         options.headless = true;
         options.realTime = false;
         options.clock = pc::CalendarTime{1986, 5, 17, 9, 30, 0};
         // The script's own files go to this folder.
+        values["FOLDER"] = folder_.path().string();
         std::string script = readBytes(scriptPath(scriptName));
-        for (std::size_t at; (at = script.find("${FOLDER}")) != std::string::npos;) {
-            script.replace(at, 9, folder_.path().string());
+        for (const auto& [name, value] : values) {
+            const std::string placeholder = "${" + name + "}";
+            for (std::size_t at; (at = script.find(placeholder)) != std::string::npos;) {
+                script.replace(at, placeholder.size(), value);
+            }
         }
         options.script = file(scriptName).string();
         writeBytes(options.script, script);
@@ -214,7 +227,14 @@ public:
         pc::ProgramTable programs;
         programs.add("PRZR", loader::makeLoader);
         programs.add("bik1", game::makeGame);
-        const pc::RunResult result = pc::runSystem(machine, programs, "PRZR");
+        pc::RunResult result;
+        try {
+            result = pc::runSystem(machine, programs, "PRZR");
+        } catch (...) {
+            // Nothing a program throws may leave the system: the process would abort.
+            run.messages.push_back("an exception escaped the programs");
+            result.exitStatus = ScriptedRun::kEscaped;
+        }
         run.status = hosted.finish(result);
         run.seenAt = watch.seenAt;
         run.endUs = machine.now();

@@ -1,4 +1,4 @@
-#include "game/play/wall_timer.h"
+#include "game/base/wall_timer.h"
 
 #include <cstring>
 
@@ -17,7 +17,7 @@ constexpr int kScreenRows = 200;
 // painted.
 void copyRowZero(Game& g, int r) {
     if (r < 0 || r >= kScreenRows) return;
-    pc::VideoMemory& video = g.m.display.memory();
+    pc::VideoMemory& video = g.m.adapter.memory();
     std::memcpy(video.data() + pc::graphicsRowOffset(r), video.data(), kRowBytes);
     video.touch();
     g.m.charge(g.m.timing().rowCopy);
@@ -56,6 +56,8 @@ void WallTimerInstall(Game& g, const Int* rate, Int* top, Int* bottom, const Int
 void WallTimerEnable(Game& g) { g.wallTimer.status = static_cast<std::uint8_t>(g.wallTimer.status | kEnabled); }
 
 void WallTimerDisable(Game& g) { g.wallTimer.status = static_cast<std::uint8_t>(g.wallTimer.status & ~kEnabled); }
+
+bool WallTimerEnabled(const Game& g) { return (g.wallTimer.status & kEnabled) != 0; }
 
 void WallTimerRemove(Game& g) {
     WallTimerState& w = g.wallTimer;

@@ -12,6 +12,8 @@ namespace game {
 void WallTimerInstall(Game& g, const Int* rate, Int* top, Int* bottom, const Int* hold);
 void WallTimerEnable(Game& g);
 void WallTimerDisable(Game& g);
+// Whether the routine is enabled (it moves the walls when it is also hooked).
+bool WallTimerEnabled(const Game& g);
 // Unhooks the routine; harmless when it is not hooked.
 void WallTimerRemove(Game& g);
 

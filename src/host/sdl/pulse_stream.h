@@ -1,0 +1,62 @@
+// PulseStream: a playback stream on the desktop's sound server (pulseaudio, or PipeWire's pulse
+// service), written from the program thread.
+//
+// Written where the samples are made, there is no audio thread: the window host writes what the
+// speaker renderer produced at its own wake-ups, so a silent program costs nothing, and the
+// server holds only a few milliseconds of sound. When the speaker has been silent for a while the
+// writes pause; the server's stream runs dry and waits, and the next sound starts it again.
+//
+// Every sample stands for a wall-clock moment (the pacer's), and the stream keeps each sound a
+// fixed cushion after its moment: the first sound after a pause is put behind as much silence as
+// that takes, so the writes that follow have the cushion's time to come. An underrun (the
+// program thread woke too late) widens the cushion; a long run without one narrows it again.
+//
+// The client library is loaded when the stream is opened (not when the program starts), and the
+// connection is made on a thread of its own, so neither delays the first picture.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace host {
+
+class PulseStream {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts loading the client library and connecting to the default server (null when this
+    // build has no sound server support).
+    static std::unique_ptr<PulseStream> open(int rateHz);
+    ~PulseStream();
+    PulseStream(const PulseStream&) = delete;
+    PulseStream& operator=(const PulseStream&) = delete;
+
+    // Whether the connection is made and the stream takes samples; failed(): it never will (no
+    // client library, no server, or the server went away).
+    bool ready();
+    bool failed() const;
+
+    // Hands samples to the server (when ready); `lastDue` is the wall-clock moment the last of
+    // them stands for. Silence before the first sound after a pause is left out.
+    void write(const std::int16_t* samples, std::size_t count, Clock::time_point lastDue);
+    // The program stops writing (a silence): the run-dry that follows is intended.
+    void pause();
+
+    // Underruns while sound was being written.
+    long long underruns() const;
+    // Samples left out because the server held more than it should (its clock runs slow).
+    long long droppedSamples() const;
+    // The mean delay from a sample's moment to the server's output of it, sampled about once a
+    // second while sound is written.
+    double latencyMs() const;
+
+    struct Impl;
+
+private:
+    explicit PulseStream(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host
