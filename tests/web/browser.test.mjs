@@ -105,7 +105,24 @@ async function waitForText(page, text, ms = 30000) {
 const rowOf = async (page, n) => (await screenText(page)).split('\n')[n - 1];
 
 async function waitForState(page, state, ms = 20000) {
-  await page.waitForFunction((s) => window.prismRacer && window.prismRacer.state === s, state, { timeout: ms });
+  try {
+    await page.waitForFunction((s) => window.prismRacer && window.prismRacer.state === s, state, { timeout: ms });
+  } catch (error) {
+    const now = await page.evaluate(() => window.prismRacer && window.prismRacer.state);
+    assert.fail(`the page did not reach "${state}" within ${ms} ms; it is "${now}", the screen:\n${await screenText(page)}`);
+  }
+}
+
+// Presses `key` until the page reaches `state`: the game over throws away keys typed before it
+// reads its choice, so a key pressed the moment its menu shows may be lost, and a player presses
+// again.
+async function pressUntilState(page, key, state, ms = 20000) {
+  const end = Date.now() + ms;
+  while ((await page.evaluate(() => window.prismRacer.state)) !== state) {
+    if (Date.now() > end) await waitForState(page, state, 1);  // fails, with the screen
+    await page.keyboard.press(key);
+    await page.waitForTimeout(300);
+  }
 }
 
 // Signs in as `name` from the title screen or the sign-in, and waits for the full menu.
@@ -198,8 +215,7 @@ test('a game is played by keys to the game over, and the quit shows the closing 
   screen = await waitForText(page, 'Restart game');
   assert.match(screen, /Top Ten Red Riders for difficulty 1/);
   assert.match(screen, / 1 ANNA +0 +05-17-1986 \*/);
-  await page.keyboard.press('3');
-  await waitForState(page, 'ended');
+  await pressUntilState(page, '3', 'ended');
   assert.equal(await page.locator('#notice-text').textContent(), 'The PC is switched off.');
   const run = await page.evaluate(() => window.prismRacer.lastRun);
   assert.equal(run.status, 0);
