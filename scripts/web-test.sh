@@ -8,4 +8,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/web.sh"
 cd "$root/tests/web"
 npm ci --no-audit --no-fund --loglevel=error
-exec node --test --test-concurrency=1 browser.test.mjs
+# One file: its tests run one after the other, each going on from where the one before left.
+exec node --test browser.test.mjs

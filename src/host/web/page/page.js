@@ -432,6 +432,8 @@
   function hostArguments() {
     const words = [];
     for (const [name, value] of new URLSearchParams(location.search)) {
+      // One argument a line: a line break in an address must not make two of one.
+      if (/[\r\n]/.test(name + value)) continue;
       words.push(`--${name}`);
       if (value !== '') words.push(value);
     }
