@@ -2,13 +2,16 @@
 // game over), one pass of the game's tick loop, the missile's path scan, and the poll point that
 // every service call and every busy-wait pass goes through.
 //
-// Counters: "emulated_s" is emulated seconds per wall second (kIsRate); "wall_us_per_tick" and
+// Counters: "emulated_s" is emulated seconds per wall second (kIsRate); "emulated_per_cpu_s" the
+// same per second of the process's CPU time, which a loaded machine does not change;
+// "wall_us_per_tick" and
 // "emulated_ms_per_tick" describe a plain pass of the tick loop (no prompt, no crash sequence).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +30,13 @@
 #include "services/runner.h"
 
 namespace {
+
+// The process's CPU time so far, in seconds.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;
@@ -133,7 +143,7 @@ void BM_WholeScriptedGame(benchmark::State& state) {
     options.clock = pc::CalendarTime{1990, 1, 2, 13, 47, 25};
     options.script = (folder.path() / "game.script").string();
 
-    double emulatedSeconds = 0;
+    double emulatedSeconds = 0, cpuSeconds = 0;
     std::int64_t gameTicks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,6 +153,7 @@ void BM_WholeScriptedGame(benchmark::State& state) {
             if (entry.path().extension() == ".SCR") fs::remove(entry.path());
         }
         state.ResumeTiming();
+        const double cpuAtStart = processCpuSeconds();
 
         std::string failure;
         auto host = host::makeHeadlessHost(options, [&](const std::string& message) { failure = message; });
@@ -165,8 +176,10 @@ void BM_WholeScriptedGame(benchmark::State& state) {
         }
         emulatedSeconds += static_cast<double>(machine.now()) / 1e6;
         gameTicks += ticks;
+        cpuSeconds += processCpuSeconds() - cpuAtStart;
     }
     state.counters["emulated_s"] = benchmark::Counter(emulatedSeconds, benchmark::Counter::kIsRate);
+    if (cpuSeconds > 0) state.counters["emulated_per_cpu_s"] = emulatedSeconds / cpuSeconds;
     state.counters["game_ticks"] = benchmark::Counter(static_cast<double>(gameTicks), benchmark::Counter::kAvgIterations);
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/common/screen_reader.h"
 #include "services/font.h"
@@ -436,6 +437,59 @@ TEST(DisplayGraphicsText, ScreenTextMatchesCellsAgainstTheFont) {
     m.graphics.plot(8, 40, 2);
     m.graphics.plot(9, 41, 2);
     EXPECT_EQ(row(m, 6).substr(0, 2), "Z ");
+}
+
+// A reader that reads only what changed since its last read must give, after every change,
+// what reading the whole screen gives: a change confined to one pixel line of a cell (either
+// bank of the interleaved memory), the screen's last cell, a scroll, a mode or page change.
+TEST(DisplayGraphicsText, ScreenReaderFollowsEveryChange) {
+    using Step = std::function<void(Machine&)>;
+    auto at = [](int r, int c, const char* text) {
+        return [=](Machine& m) {
+            m.text.moveCursor(r, c);
+            m.text.print(text);
+        };
+    };
+    auto plot = [](int x, int y, int colour) { return [=](Machine& m) { m.graphics.plot(x, y, colour); }; };
+    auto mode = [](int n) { return [=](Machine& m) { m.display.setScreenMode(n); }; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int row;             // a row to read at the end
+        const char* reads;   // what it reads, trailing blanks cut
+    };
+    const Case cases[] = {
+        {"a stray pixel on an even line spoils a glyph", {mode(1), at(3, 5, "AB"), plot(32, 16, 3)}, 3, "     B"},
+        {"a stray pixel on an odd line spoils a glyph", {mode(1), at(3, 5, "AB"), plot(47, 23, 1)}, 3, "    A"},
+        {"the stray pixel taken away again", {mode(1), at(3, 5, "AB"), plot(32, 16, 3), plot(32, 16, 0)}, 3, "    AB"},
+        {"the last cell of the screen", {mode(1), at(25, 39, "Z"), plot(319, 199, 2)}, 25,
+         "                                      Z"},
+        {"the 640x200 mode", {mode(2), at(1, 1, "Hit Key"), plot(11, 0, 0)}, 1, "H t Key"},
+        {"a scroll moves every row", {mode(1), at(24, 1, "up"), [](Machine& m) { m.text.newLine(); }}, 23, "up"},
+        {"graphics, text, graphics again", {mode(1), at(2, 1, "one"), mode(0), at(2, 1, "two"), mode(1), at(2, 3, "3")},
+         2, "  3"},
+        {"the text page shown", {mode(0), at(4, 1, "first"), [](Machine& m) {
+                                     m.text.setActivePage(1);
+                                     m.text.moveCursor(4, 1);
+                                     m.text.print("second");
+                                     m.display.setScreenMode({}, {}, 1, 1);
+                                 }},
+         4, "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        host::ScreenReader reader;
+        auto read = [&] { return reader.read(m.adapter.frame(m.now())); };
+        read();
+        for (const Step& step : c.steps) {
+            step(m);
+            ASSERT_EQ(read(), host::screenText(m));
+        }
+        std::string last = read()[static_cast<std::size_t>(c.row - 1)];
+        last.erase(last.find_last_not_of(' ') + 1);
+        EXPECT_EQ(last, c.reads);
+    }
 }
 
 TEST(DisplayGraphicsText, ScrollingMovesPixelRowsUpOneTextRow) {
