@@ -104,6 +104,17 @@ async function waitForText(page, text, ms = 30000) {
 
 const rowOf = async (page, n) => (await screenText(page)).split('\n')[n - 1];
 
+// Waits for row `n` to match `pattern`: what a key changes shows a moment later.
+async function waitForRow(page, n, pattern, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const row = await rowOf(page, n);
+    if (pattern.test(row)) return row;
+    if (Date.now() > end) assert.fail(`row ${n} did not come to match ${pattern} within ${ms} ms: "${row}"`);
+    await page.waitForTimeout(50);
+  }
+}
+
 async function waitForState(page, state, ms = 20000) {
   try {
     await page.waitForFunction((s) => window.prismRacer && window.prismRacer.state === s, state, { timeout: ms });
@@ -181,15 +192,13 @@ test('a name is typed and the function keys reach the programs, F5 without reloa
   assert.equal((await rowOf(page, 7)).trimEnd(), " Input Player's name... ANNA");
   await page.keyboard.press('F1');  // sound off
   await page.keyboard.press('F3');  // challenge level 2
-  await page.waitForTimeout(400);
-  assert.match(await rowOf(page, 9), /Sound turned on\.+ No/);
-  assert.match(await rowOf(page, 12), /Challenge Level\.+ 2/);
+  await waitForRow(page, 9, /Sound turned on\.+ No/);
+  await waitForRow(page, 12, /Challenge Level\.+ 2/);
   await page.keyboard.press('F1');  // sound on again
   await page.keyboard.press('F3');
   await page.keyboard.press('F3');  // back to 1
-  await page.waitForTimeout(400);
-  assert.match(await rowOf(page, 9), /Sound turned on\.+ Yes/);
-  assert.match(await rowOf(page, 12), /Challenge Level\.+ 1/);
+  await waitForRow(page, 9, /Sound turned on\.+ Yes/);
+  await waitForRow(page, 12, /Challenge Level\.+ 1/);
   await page.keyboard.press('F5');
   await waitForText(page, 'presents', 20000);
   assert.equal(navigations, 0, 'the page was navigated');
@@ -311,7 +320,7 @@ test('a gamepad calibrates as the game port\'s joystick', async () => {
   await signIn(page, 'anna');
   await page.keyboard.press('F2');  // her record has the joystick off
   await waitForText(page, 'Calibrate Joystick');
-  assert.match(await rowOf(page, 10), /Use a joystick\.+ Yes/);
+  await waitForRow(page, 10, /Use a joystick\.+ Yes/);
   await page.keyboard.press('F7');
   await waitForText(page, 'Press the button you wish', 5000);
   await page.waitForTimeout(300);
