@@ -15,18 +15,6 @@ namespace {
 
 using pc::Machine;
 
-// Runs `step` with an error handler set; the error number it raised, or 0.
-int errorOf(Machine& m, const std::function<void()>& step) {
-    m.setErrorHandler(true);
-    try {
-        step();
-    } catch (const pc::MachineError& e) {
-        m.resume();
-        return e.number;
-    }
-    return 0;
-}
-
 std::string row(const Machine& m, int r) { return host::screenText(m)[static_cast<std::size_t>(r - 1)]; }
 
 // Text row `r` with the trailing blanks cut.
@@ -152,7 +140,7 @@ TEST(DisplayModes, BadArgumentsAreRefusedAndChangeNothing) {
         Machine m;
         m.text.print("x");
         const auto version = m.adapter.memory().version();
-        EXPECT_EQ(errorOf(m, [&] { c.call(m); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(m.trapErrors([&] { c.call(m); }), pc::kIllegalFunctionCall);
         EXPECT_EQ(m.adapter.memory().version(), version);
         EXPECT_EQ(m.adapter.screenMode(), 0);
         EXPECT_EQ(m.adapter.textColumns(), 80);
@@ -246,7 +234,7 @@ TEST(DisplayColours, OmittedBackgroundChangesOnlyThePalette) {
 TEST(DisplayColours, ModeTwoRefusesColours) {
     Machine m;
     m.display.setScreenMode(2);
-    EXPECT_EQ(errorOf(m, [&] { m.display.setColour(1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.display.setColour(1); }), pc::kIllegalFunctionCall);
     EXPECT_EQ(m.adapter.colourSelect(), 0x0F);
 }
 
@@ -286,7 +274,7 @@ TEST(DisplayText, KeyLineTakesRowTwentyFiveFromTheCursor) {
     m.text.setKeyLine(true);
     EXPECT_TRUE(m.text.keyLineShown());
     EXPECT_EQ(m.text.cursorRowNow(), 24);
-    EXPECT_EQ(errorOf(m, [&] { m.text.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.text.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
     m.text.setKeyLine(false);
     m.text.moveCursor(25, 1);
     EXPECT_EQ(m.text.cursorRowNow(), 25);
@@ -380,7 +368,7 @@ TEST(DisplayText, FormattedNumbersCanEndTheLine) {
     m.text.printFormatted("#,###", {1000}, true);
     EXPECT_EQ(m.text.cursorRowNow(), 2);
     EXPECT_EQ(m.text.cursorColumnNow(), 1);
-    EXPECT_EQ(errorOf(m, [&] { m.text.printFormatted("##", {1e30}); }), pc::kOverflow);
+    EXPECT_EQ(m.trapErrors([&] { m.text.printFormatted("##", {1e30}); }), pc::kOverflow);
 }
 
 TEST(DisplayText, RepeatedCharactersAndBlanks) {

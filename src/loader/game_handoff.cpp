@@ -49,7 +49,7 @@ void quitToSystem(Loader& l) {
 
     l.step(3110);
     // There is normally no hand-off file here; its absence is no error.
-    pc::trapErrors(l.m, [&] { l.m.files.deleteFile("chain.dat"); });
+    l.m.trapErrors([&] { l.m.files.deleteFile("chain.dat"); });
 
     l.step(3120);
     // The records file closes unwritten: a player who quits is not saved.

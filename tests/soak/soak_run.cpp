@@ -12,6 +12,8 @@
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
 #include "soak/file_checks.h"
+#include "support/play_folder.h"
+#include "support/scratch_folder.h"
 
 namespace soak {
 
@@ -21,16 +23,12 @@ namespace {
 
 constexpr pc::Micros kSecondUs = 1'000'000;
 
-// The play folder's data files: what the programs only read.
-constexpr const char* kDataFiles[] = {"GAME1.GME", "MSLX",     "MSL2",    "HBIK1",    "VBIK1",    "POWERPOD",
-                                      "MIS1.SAV",  "MIS2.SAV", "BIK.SAV", "LTTR.SAV", "COMP.SAV"};
-
 // The folder a run plays in: the data files, the monitor marker the play folder starts with,
 // and the two programs (a hand-off looks for the other program's file).
 void layOutFolder(const fs::path& from, const fs::path& to) {
-    for (const char* name : kDataFiles) fs::copy_file(from / name, to / name);
+    testing_support::copyFiles(testing_support::kDataFiles, to, from);
     if (fs::exists(from / "RGB")) fs::copy_file(from / "RGB", to / "RGB");
-    for (const char* program : {"PRZR", "bik1"}) std::ofstream(to / program) << "";
+    testing_support::placePrograms(to);
 }
 
 // Switches the machine off when the run's time is used up, and reports progress every
@@ -118,7 +116,7 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
     report.seed = options.seed;
     std::mt19937_64 rng(options.seed);
     std::vector<std::string> names;
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     const fs::path& folder = scratch.path();
     // A damaged file stays damaged: each problem is reported for the session that first shows it.
     std::set<std::string> seen;
