@@ -26,10 +26,10 @@
 #include "host/common/option_table.h"
 #include "host/web/web_host.h"
 #include "loader/loader.h"
+#include "services/ascii.h"
 #include "services/errors.h"
 #include "services/machine.h"
 #include "services/runner.h"
-#include "shared/players_files.h"
 
 namespace {
 
@@ -38,10 +38,29 @@ namespace {
 constexpr const char* kPlayFolder = "/play";
 constexpr const char* kProgramFolder = "/programs";
 
-std::optional<int> checkPlayersFile(std::string_view name, std::string_view bytes) {
-    if (const auto shared = shared::checkSharedFile(name, bytes)) return shared;
-    if (game::isTopTenFileName(name)) return game::checkTopTenTable(bytes);
-    return std::nullopt;
+constexpr const char* kCheckFolder = "/check";
+
+// An imported file is checked in a folder of its own, on a machine of its own that runs no
+// program, before anything of the play folder is touched.
+std::optional<int> checkImportedFile(std::string_view name, std::string_view bytes) {
+    // Only a plain DOS name can be a player's file, and only such a name becomes a path here.
+    if (!pc::isPlainDosName(name)) return std::nullopt;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(kCheckFolder, ec);
+    fs::create_directories(kCheckFolder);
+    // Stored as the programs store a file they create: the name in upper case.
+    std::ofstream(fs::path(kCheckFolder) / pc::asciiUpper(name), std::ios::binary).write(bytes.data(),
+                                                                                      static_cast<std::streamsize>(bytes.size()));
+    std::optional<int> verdict;
+    {
+        pc::Machine machine;
+        machine.files.setFolder(kCheckFolder);
+        verdict = game::checkPlayersFile(machine, name);
+        machine.files.shutdown();
+    }
+    fs::remove_all(kCheckFolder, ec);
+    return verdict;
 }
 
 // Options that name a file have no place in a page: it writes nothing outside its play folder.
@@ -100,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE int prism_run(const char* arguments) {
 
 EMSCRIPTEN_KEEPALIVE int prism_check_file(const char* name, const std::uint8_t* bytes, int size) {
     const std::string_view content(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size > 0 ? size : 0));
-    return checkPlayersFile(name, content).value_or(-1);
+    return checkImportedFile(name, content).value_or(-1);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* prism_error_text(int number) {

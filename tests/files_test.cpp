@@ -501,7 +501,7 @@ TEST_F(FilesTest, ListenersHearEachFinishedChangeOnce) {
         {"the end of a program closes what is open", [&] { files.open("N3.DAT", 3, FileMode::Output); files.shutdown(); }, 1},
         {"a file deleted", [&] { files.deleteFile("NEW.DAT"); }, 1},
         {"a file renamed", [&] { files.renameFile("N3.DAT", "N4.DAT"); }, 1},
-        {"a failed delete changes nothing", [&] { errorOf([&] { files.deleteFile("NONE.DAT"); }); }, 0},
+        {"a failed delete changes nothing", [&] { machine.trapErrors([&] { files.deleteFile("NONE.DAT"); }); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

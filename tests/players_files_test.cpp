@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
 #include "game/game.h"
+#include "services/ascii.h"
 #include "services/errors.h"
-#include "shared/players_files.h"
+#include "services/machine.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -25,11 +27,15 @@ std::string playerRecordsCounting(int count) {
     return file;
 }
 
-// The check an import applies: the shared files' readers, then the game's tables.
+// The check an import applies, to the file `name` holding `bytes` in a folder of its own.
 std::optional<int> check(const std::string& name, const std::string& bytes) {
-    if (const auto shared = shared::checkSharedFile(name, bytes)) return shared;
-    if (game::isTopTenFileName(name)) return game::checkTopTenTable(bytes);
-    return std::nullopt;
+    testing_support::ScratchFolder folder;
+    testing_support::writeBytes(folder.path() / pc::asciiUpper(name), bytes);
+    pc::Machine machine;
+    machine.files.setFolder(folder.path());
+    const std::optional<int> verdict = game::checkPlayersFile(machine, name);
+    machine.files.shutdown();
+    return verdict;
 }
 
 struct FileCase {

@@ -5,6 +5,7 @@
 #include "game/program.h"
 #include "services/ascii.h"
 #include "services/machine.h"
+#include "shared/players_files.h"
 
 namespace game {
 
@@ -46,6 +47,10 @@ bool isTopTenFileName(std::string_view name) {
     return pc::endsWithIgnoringCase(name, ".SCR") || pc::endsWithIgnoringCase(name, ".BKG");
 }
 
-int checkTopTenTable(std::string_view bytes) { return CheckSavedTable(bytes); }
+std::optional<int> checkPlayersFile(pc::Machine& machine, std::string_view name) {
+    if (const auto shared = shared::checkSharedFile(machine, name)) return shared;
+    if (isTopTenFileName(name)) return CheckSavedTable(machine, name);
+    return std::nullopt;
+}
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "services/input.h"
 #include "services/machine.h"
 #include "services/numbers.h"
+#include "shared/players_files.h"
 
 namespace game {
 
@@ -16,8 +17,6 @@ constexpr int kNewTable = 2;
 constexpr int kTableLines = 10;
 constexpr int kFirstTableRow = 3;
 constexpr int kScoreColumn = 15;
-// The name a table is checked under (CheckSavedTable).
-constexpr std::string_view kCheckedTable = "TABLE.SCR";
 
 // Whether `text` is a number item as the file form writes one: an optional sign, digits with an
 // optional decimal point, an optional exponent; blanks around it are allowed.
@@ -207,12 +206,11 @@ void MergeTopTen(Game& g, const TopTenColours& colours) {
     replaceSavedTable(g, saved, fresh);
 }
 
-int CheckSavedTable(std::string_view bytes) {
-    return pc::runOnScratchFile(kCheckedTable, bytes, [](pc::Machine& m) {
-        Game g(m);
-        m.files.open(kCheckedTable, kSavedTable, pc::FileMode::Input);
-        for (int line = 1; line <= kTableLines && !m.files.atEndOfFile(kSavedTable); ++line) readEntry(g);
-        m.files.close(kSavedTable);
+int CheckSavedTable(pc::Machine& machine, std::string_view name) {
+    return shared::readerError(machine, [&] {
+        Game g(machine);
+        machine.files.open(name, kSavedTable, pc::FileMode::Input);
+        for (int line = 1; line <= kTableLines && !machine.files.atEndOfFile(kSavedTable); ++line) readEntry(g);
     });
 }
 

@@ -28,8 +28,8 @@ std::string TableName(const Game& g);
 // cannot be deleted it stays as it was.
 void MergeTopTen(Game& g, const TopTenColours& colours);
 
-// Reads `bytes` as MergeTopTen reads a saved table, up to its tenth line, on a scratch machine:
-// 0, or the number of the error that stops the reading.
-int CheckSavedTable(std::string_view bytes);
+// Reads the table `name` of `machine`'s folder as MergeTopTen reads a saved table, up to its
+// tenth line: 0, or the number of the error that stops the reading. `machine` runs no program.
+int CheckSavedTable(pc::Machine& machine, std::string_view name);
 
 }  // namespace game
