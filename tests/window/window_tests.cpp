@@ -14,8 +14,10 @@
 
 #include "host/common/composite_decoder.h"
 #include "host/common/host.h"
+#include "host/common/keyboard.h"
 #include "host/sdl/audio_queue.h"
 #include "host/sdl/game_controllers.h"
+#include "host/sdl/keyboard.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/surface_presenter.h"
 #include "host/sdl/virtual_joystick.h"
@@ -321,6 +323,31 @@ TEST(SurfacePresenter, AChangedFrameLooksAsIfDrawnWhole) {
         SDL_DestroyWindow(whole);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdlHost, WatchingAReplayTheKeysAndControllersStayOutAndAKeyEndsIt) {
+    host::Options options;
+    options.replay = "run.replay";  // the session gives the machine the replay's inputs
+    HostedMachine m(options);
+    std::vector<pc::HostInput> reached;
+    const pc::Attachment listening = m.machine->input.onHostInput([&](const pc::HostInput& in) { reached.push_back(in); });
+    {
+        host::VirtualJoystick pad(host::VirtualJoystick::Kind::Gamepad);
+        pad.setAxis(0, 32767);
+        pad.setButton(0, true);
+        m.settle();
+    }
+    EXPECT_TRUE(reached.empty()) << "the controllers reached the machine";
+    host::queueKeyPress(host::usb::kF11);  // the host's own keys stay the host's
+    host::queueKeyPress(host::usb::kF11);
+    m.settle();
+    host::queueKeyPress(host::usb::kA);
+    EXPECT_THROW(m.settle(), pc::PowerOff);
+    EXPECT_TRUE(reached.empty()) << "the key reached the machine";
 }
 
 }  // namespace
