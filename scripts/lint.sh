@@ -15,6 +15,10 @@ fi
 if [ ! -f "$build/compile_commands.json" ]; then
   (cd "$root" && cmake --preset release >/dev/null)
 fi
-# The build's GCC-only warning options mean nothing to clang.
-run-clang-tidy -p "$build" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option \
+# The compile commands as clang reads them: without GCC's own vectoriser option, and with GCC's
+# own warning options ignored.
+commands=$(mktemp -d)
+trap 'rm -rf "$commands"' EXIT
+sed 's/ -fvect-cost-model=[a-z]*//g' "$build/compile_commands.json" > "$commands/compile_commands.json"
+run-clang-tidy -p "$commands" -j "$jobs" -quiet -extra-arg=-Wno-unknown-warning-option \
   "^$root/src/" "^$root/tools/"
