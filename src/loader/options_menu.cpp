@@ -128,6 +128,14 @@ void installHandlers(Loader& l) {
 
 }  // namespace
 
+void holdQuitKey(Loader& l, bool held) { l.m.input.setKeyTrap(kQuitKey, held ? pc::TrapMode::Stop : pc::TrapMode::On); }
+
+void menuKeysOffForQuit(Loader& l) {
+    for (int key : {kSoundKey, kJoystickKey, kChallengeKey, kSkillKey, kStartKey, kCalibrateKey, kMonitorKey}) {
+        l.m.input.setKeyTrap(key, pc::TrapMode::Off);
+    }
+}
+
 void drawMenu(Loader& l) {
     auto& d = l.m.display;
     LoaderState& s = l.state;

@@ -149,8 +149,11 @@ struct OpenFile {
     std::vector<std::uint8_t> data;
     std::size_t position = 0;
     std::size_t dataEnd = 0;
-    // Output: the bytes written so far (where the next line goes).
+    // Output: the bytes written so far (where the next line goes), the file they go to (beside
+    // the folder's files, under a name no program can open) and the file it becomes on close.
     off_t size = 0;
+    fs::path asidePath;
+    fs::path finalPath;
     // Random: the record buffer and whether the last record read ran past the end.
     std::string buffer;
     bool pastEnd = false;
@@ -261,17 +264,26 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
         if (const int error = readWhole(fd.get(), file->data)) return dosErrorFor(error, false);
         const auto end = std::find(file->data.begin(), file->data.end(), static_cast<std::uint8_t>(kEndOfFileByte));
         file->dataEnd = static_cast<std::size_t>(end - file->data.begin());
+    } else if (mode == FileMode::Output) {
+        // Output replaces the old file by a new one, but only when it is closed: the lines are
+        // written aside and the file takes the name in one step of the host. A power cut before
+        // the close leaves the old file whole (a half-written STICK.DAT lost the calibration).
+        std::string aside = (state_->folder / (".out-" + upperCase(name) + "-XXXXXX")).string();
+        file->fd = Descriptor(::mkostemp(aside.data(), O_CLOEXEC));
+        if (!file->fd) return dosErrorFor(errno, true);
+        file->asidePath = aside;
+        file->finalPath = path;
     } else {
-        // Output replaces the old file by an empty one; random keeps it. A new file is created
-        // under the upper-case name; O_EXCL keeps a new file from replacing anything.
-        int flags = O_CLOEXEC | (mode == FileMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
+        // Random keeps the old file; a new one is created under the upper-case name, and
+        // O_EXCL keeps it from replacing anything.
+        int flags = O_CLOEXEC | O_RDWR;
         if (!entry) {
             flags |= O_CREAT | O_EXCL;
             ++state_->nameChanges;
         }
         file->fd = Descriptor(::open(path.c_str(), flags, 0666));
         if (!file->fd) return dosErrorFor(errno, true);
-        if (mode == FileMode::Random) file->buffer.assign(static_cast<std::size_t>(recordLength), '\0');
+        file->buffer.assign(static_cast<std::size_t>(recordLength), '\0');
     }
     state_->table.slot(number) = std::move(file);
     return 0;
@@ -287,8 +299,24 @@ int Files::closeFile(int number) {
         }
     }
     if (const int hostError = file->fd.close(); hostError != 0 && error == 0) error = dosErrorFor(hostError, true);
+    if (file->mode == FileMode::Output) {
+        // The new file takes the name, replacing the old one in one step; one that could not
+        // be written whole is dropped and the old file stays.
+        ++state_->nameChanges;
+        if (error == 0 && ::rename(file->asidePath.c_str(), file->finalPath.c_str()) != 0) error = dosErrorFor(errno, true);
+        if (error != 0) ::unlink(file->asidePath.c_str());
+    }
     state_->table.slot(number).reset();
     return error;
+}
+
+void Files::powerCut() {
+    for (int number = kFirstFileNumber; number <= kLastFileNumber; ++number) {
+        OpenFile* file = state_->table.find(number);
+        if (file == nullptr) continue;
+        if (file->mode == FileMode::Output) ::unlink(file->asidePath.c_str());
+        state_->table.slot(number).reset();
+    }
 }
 
 void Files::open(std::string_view name, int number, FileMode mode, int recordLength) {
@@ -565,6 +593,7 @@ void Files::replaceFile(std::string_view newName, std::string_view oldName) {
     if (!entry) machine_.raise(kFileNotFound);
     const fs::path from = state_->pathOf(*entry);
     const fs::path to = state_->pathOf(upperCase(oldName));
+    ++state_->nameChanges;
     // The old file under another spelling goes first; the upper-case one is replaced in place.
     if (const auto old = state_->findEntry(oldName); old && *old != upperCase(oldName)) {
         if (::unlink(state_->pathOf(*old).c_str()) != 0 && errno != ENOENT) machine_.raise(dosErrorFor(errno, true));
