@@ -10,6 +10,7 @@ import array
 import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -287,9 +288,9 @@ class GameWindow:
         x, y = int((column - 1) * cell_w), int((row - 1) * cell_h)
         return (x, y, int(columns * cell_w), int(rows_tall * cell_h))
 
-    def wait_shown(self, region, still_s, limit_s):
+    def wait_shown(self, region, still_s, limit_s, pause=time.sleep):
         """Waits until `region` holds text (two colours at least: the intro's plain rows have one)
-        and stays the same for `still_s`."""
+        and stays the same for `still_s`; `pause(seconds)` passes the time between two looks."""
         start = time.monotonic()
         last, since = None, time.monotonic()
         while time.monotonic() - start < limit_s:
@@ -298,7 +299,7 @@ class GameWindow:
                 last, since = now, time.monotonic()
             elif time.monotonic() - since >= still_s and colours(now) >= 2:
                 return True
-            time.sleep(0.05)
+            pause(0.05)
         return False
 
 
@@ -314,3 +315,40 @@ def run_cpu_percent(pid, seconds, during=None):
             during(time.monotonic() - start)
         time.sleep(0.05)
     return 100.0 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+
+
+class Game:
+    """PRZR at --scale 3 in a scratch play folder, on a private X server, with --trace and
+    --stats; its sound goes to a private sound server, or to SDL's disk driver without one."""
+
+    def __init__(self, folder, xvfb, sound=None, extra=()):
+        self.trace = os.path.join(folder.path, "trace.txt")
+        self.stats = os.path.join(folder.path, "stats.json")
+        self.env = dict(os.environ, DISPLAY=xvfb.display, SDL_RENDER_DRIVER="software")
+        # Otherwise SDL may show its window surface through OpenGL (Mesa's llvmpipe under Xvfb).
+        self.env["SDL_FRAMEBUFFER_ACCELERATION"] = "0"
+        if sound is not None:
+            self.env.update(sound.env, SDL_AUDIODRIVER="pulseaudio")
+        else:
+            self.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
+        self.process = subprocess.Popen(
+            [os.path.join(folder.path, "PRZR"), "--scale", "3", "--trace", self.trace, "--stats", self.stats,
+             "--clock", "1990-01-02 13:47:25"] + list(extra),
+            cwd=folder.path, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.pid = self.process.pid
+
+    def stop(self):
+        """Ends the run as closing the window does (the window takes SIGTERM so): the trace and
+        the statistics are written."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def read_stats(self):
+        import json
+        with open(self.stats) as f:
+            return json.load(f)

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/screen_reader.h"
 #include "time_sources.h"
 #include "services/errors.h"
 #include "services/machine.h"
@@ -86,7 +87,7 @@ inline void checkStringLength(const std::string& text, const char* what) {
 // The screen's 25 rows, for a failure message.
 inline std::string screen(const pc::Machine& m) {
     std::string out;
-    for (const std::string& row : m.display.screenText()) out += row + "\n";
+    for (const std::string& row : host::screenText(m)) out += row + "\n";
     return out;
 }
 

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m.display.setScreenMode(mode);
         m.graphics.fillBox(10, 10, 60, 60, 2);
         m.graphics.loadImageFile("image.sav", image);
-        const auto& memory = m.display.memory();
+        const auto& memory = m.adapter.memory();
         before.assign(memory.data(), memory.data() + pc::kVideoMemoryBytes);
         m.graphics.putImage(x, y, image, action);
         if (action == pc::PutAction::Xor) {

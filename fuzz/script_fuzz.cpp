@@ -38,7 +38,7 @@ public:
             } else if (key == "t") {
                 m_.display.setScreenMode(0);
             } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) {
-                m_.display.print(key);
+                m_.text.print(key);
             }
         }
     }

@@ -19,6 +19,7 @@
 #include "fuzz_rig.h"
 #include "game/frame/top_ten.h"
 #include "game/program.h"
+#include "services/ascii.h"
 #include "services/files.h"
 #include "services/machine.h"
 
@@ -114,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const char* const kRanks[] = {"Red", "White", "Blue", "Gray", "Black", "Champio"};
     // Files the game creates get upper-case names.
-    std::string savedName = kRanks[state.rankIndex] + state.challengeLevel + ".SCR";
-    for (char& c : savedName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string savedName = pc::asciiUpper(kRanks[state.rankIndex] + state.challengeLevel + ".SCR");
 
     pc::ScratchFolder folder;
     check(!folder.path().empty(), "no scratch folder");

@@ -1,10 +1,12 @@
-// The display: modes, colours, cursor, text output, number patterns, the colour probe, the frame
-// handed to the hosts and the text read back from the screen.
+// The screen: modes, colours and the colour probe (Display), the adapter's registers and the
+// frame handed to the hosts (Adapter), cursor, text output and number patterns (Text), and the
+// text read back from the screen (the screen reader).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "host/common/screen_reader.h"
 #include "services/font.h"
 #include "services/machine.h"
 
@@ -24,7 +26,7 @@ int errorOf(Machine& m, const std::function<void()>& step) {
     return 0;
 }
 
-std::string row(const Machine& m, int r) { return m.display.screenText()[static_cast<std::size_t>(r - 1)]; }
+std::string row(const Machine& m, int r) { return host::screenText(m)[static_cast<std::size_t>(r - 1)]; }
 
 // Text row `r` with the trailing blanks cut.
 std::string trimmedRow(const Machine& m, int r) {
@@ -42,14 +44,14 @@ void fortyColumnText(Machine& m) {
 
 TEST(DisplayModes, StartsAsDosLeavesTheScreen) {
     Machine m;
-    EXPECT_EQ(m.display.screenMode(), 0);
-    EXPECT_EQ(m.display.textColumns(), 80);
-    EXPECT_EQ(m.display.textAttribute(), 7);
-    EXPECT_FALSE(m.display.keyLineShown());
-    EXPECT_EQ(m.display.memory().get(0), ' ');
-    EXPECT_EQ(m.display.memory().get(1), 7);
-    EXPECT_EQ(m.display.frame().cursorRow, 1);
-    EXPECT_EQ(m.display.frame().cursorColumn, 1);
+    EXPECT_EQ(m.adapter.screenMode(), 0);
+    EXPECT_EQ(m.adapter.textColumns(), 80);
+    EXPECT_EQ(m.text.textAttribute(), 7);
+    EXPECT_FALSE(m.text.keyLineShown());
+    EXPECT_EQ(m.adapter.memory().get(0), ' ');
+    EXPECT_EQ(m.adapter.memory().get(1), 7);
+    EXPECT_EQ(m.text.cursor().row, 1);
+    EXPECT_EQ(m.text.cursor().column, 1);
 }
 
 TEST(DisplayModes, ModeChangeClearsAndResetsTheAdapterState) {
@@ -63,47 +65,47 @@ TEST(DisplayModes, ModeChangeClearsAndResetsTheAdapterState) {
         SCOPED_TRACE(c.mode);
         Machine m;
         m.display.setColour(15, 1);
-        m.display.print("hello");
+        m.text.print("hello");
         m.display.setScreenMode(c.mode, 0);
-        EXPECT_EQ(m.display.screenMode(), c.mode);
-        EXPECT_EQ(m.display.textColumns(), c.columns);
-        EXPECT_EQ(m.display.colourSelect(), c.colourSelect);
-        EXPECT_EQ(m.display.textAttribute(), 7);
-        EXPECT_EQ(m.display.graphicsX, c.centreX);
-        EXPECT_EQ(m.display.graphicsY, 100);
-        EXPECT_EQ(m.display.frame().cursorColumn, 1);
-        for (int i = 0; i < pc::kVideoMemoryBytes; ++i) ASSERT_EQ(m.display.memory().get(i), 0) << i;
+        EXPECT_EQ(m.adapter.screenMode(), c.mode);
+        EXPECT_EQ(m.adapter.textColumns(), c.columns);
+        EXPECT_EQ(m.adapter.colourSelect(), c.colourSelect);
+        EXPECT_EQ(m.text.textAttribute(), 7);
+        EXPECT_EQ(m.graphics.cursorX(), c.centreX);
+        EXPECT_EQ(m.graphics.cursorY(), 100);
+        EXPECT_EQ(m.text.cursor().column, 1);
+        for (int i = 0; i < pc::kVideoMemoryBytes; ++i) ASSERT_EQ(m.adapter.memory().get(i), 0) << i;
 
         // Back to text: the width of the graphics mode carries over, the screen is blank.
         m.display.setScreenMode(0, 0, 0, 0);
-        EXPECT_EQ(m.display.textColumns(), c.columns);
+        EXPECT_EQ(m.adapter.textColumns(), c.columns);
         EXPECT_EQ(trimmedRow(m, 1), "");
-        EXPECT_EQ(m.display.memory().get(1), 7);
+        EXPECT_EQ(m.adapter.memory().get(1), 7);
     }
 }
 
 TEST(DisplayModes, SameModeKeepsTheScreen) {
     Machine m;
     fortyColumnText(m);
-    m.display.print("keep me");
+    m.text.print("keep me");
     m.display.setScreenMode(0, 1);
     m.display.setScreenMode(0, 0, 0, 0);
     m.display.setTextWidth(40);
     EXPECT_EQ(trimmedRow(m, 1), "keep me");
-    EXPECT_EQ(m.display.frame().cursorColumn, 8);
+    EXPECT_EQ(m.text.cursor().column, 8);
 }
 
 TEST(DisplayModes, TextWidthSwitchesBetweenTheFormsOfAMode) {
     Machine m;
-    m.display.print("gone");
+    m.text.print("gone");
     m.display.setTextWidth(40);
-    EXPECT_EQ(m.display.textColumns(), 40);
+    EXPECT_EQ(m.adapter.textColumns(), 40);
     EXPECT_EQ(row(m, 1), std::string(40, ' '));
     m.display.setScreenMode(1);
     m.display.setTextWidth(80);
-    EXPECT_EQ(m.display.screenMode(), 2);
+    EXPECT_EQ(m.adapter.screenMode(), 2);
     m.display.setTextWidth(40);
-    EXPECT_EQ(m.display.screenMode(), 1);
+    EXPECT_EQ(m.adapter.screenMode(), 1);
 }
 
 TEST(DisplayModes, TextWidthChangeClearsButKeepsTheTextColours) {
@@ -111,50 +113,50 @@ TEST(DisplayModes, TextWidthChangeClearsButKeepsTheTextColours) {
     Machine m;
     m.display.setTextWidth(40);
     m.display.setColour(15, 0);
-    m.display.print("gone");
+    m.text.print("gone");
     m.display.setTextWidth(80);
-    EXPECT_EQ(m.display.textAttribute(), 0x0F);
+    EXPECT_EQ(m.text.textAttribute(), 0x0F);
     EXPECT_EQ(row(m, 1), std::string(80, ' '));
-    EXPECT_EQ(m.display.memory().get(1), 0x0F);  // cleared in the kept colours
-    EXPECT_EQ(m.display.frame().cursorRow, 1);
-    EXPECT_EQ(m.display.frame().cursorColumn, 1);
+    EXPECT_EQ(m.adapter.memory().get(1), 0x0F);  // cleared in the kept colours
+    EXPECT_EQ(m.text.cursor().row, 1);
+    EXPECT_EQ(m.text.cursor().column, 1);
 }
 
 TEST(DisplayModes, BadArgumentsAreRefusedAndChangeNothing) {
     struct Case {
         const char* what;
-        std::function<void(pc::Display&)> call;
+        std::function<void(Machine&)> call;
     };
     const Case cases[] = {
-        {"mode 3", [](pc::Display& d) { d.setScreenMode(3); }},
-        {"negative mode", [](pc::Display& d) { d.setScreenMode(-1); }},
-        {"colour burst 256", [](pc::Display& d) { d.setScreenMode(0, 256); }},
-        {"page 4 at 80 columns", [](pc::Display& d) { d.setScreenMode(0, 0, 4); }},
-        {"visual page 4 at 80 columns", [](pc::Display& d) { d.setScreenMode(0, 0, 0, 4); }},
-        {"page 1 in graphics", [](pc::Display& d) { d.setScreenMode(1, 0, 1); }},
-        {"width 60", [](pc::Display& d) { d.setTextWidth(60); }},
-        {"row 26", [](pc::Display& d) { d.moveCursor(26, 1); }},
-        {"row 0", [](pc::Display& d) { d.moveCursor(0); }},
-        {"column 81", [](pc::Display& d) { d.moveCursor({}, 81); }},
-        {"foreground 32", [](pc::Display& d) { d.setColour(32); }},
-        {"background 16", [](pc::Display& d) { d.setColour(1, 16); }},
-        {"border 16", [](pc::Display& d) { d.setColour(1, 1, 16); }},
-        {"colour 256", [](pc::Display& d) { d.setColour(256); }},
-        {"negative colour", [](pc::Display& d) { d.setColour(-1); }},
-        {"tab 0", [](pc::Display& d) { d.tabTo(0); }},
-        {"pattern without digits", [](pc::Display& d) { d.printFormatted("abc", {1}); }},
+        {"mode 3", [](Machine& m) { m.display.setScreenMode(3); }},
+        {"negative mode", [](Machine& m) { m.display.setScreenMode(-1); }},
+        {"colour burst 256", [](Machine& m) { m.display.setScreenMode(0, 256); }},
+        {"page 4 at 80 columns", [](Machine& m) { m.display.setScreenMode(0, 0, 4); }},
+        {"visual page 4 at 80 columns", [](Machine& m) { m.display.setScreenMode(0, 0, 0, 4); }},
+        {"page 1 in graphics", [](Machine& m) { m.display.setScreenMode(1, 0, 1); }},
+        {"width 60", [](Machine& m) { m.display.setTextWidth(60); }},
+        {"row 26", [](Machine& m) { m.text.moveCursor(26, 1); }},
+        {"row 0", [](Machine& m) { m.text.moveCursor(0); }},
+        {"column 81", [](Machine& m) { m.text.moveCursor({}, 81); }},
+        {"foreground 32", [](Machine& m) { m.display.setColour(32); }},
+        {"background 16", [](Machine& m) { m.display.setColour(1, 16); }},
+        {"border 16", [](Machine& m) { m.display.setColour(1, 1, 16); }},
+        {"colour 256", [](Machine& m) { m.display.setColour(256); }},
+        {"negative colour", [](Machine& m) { m.display.setColour(-1); }},
+        {"tab 0", [](Machine& m) { m.text.tabTo(0); }},
+        {"pattern without digits", [](Machine& m) { m.text.printFormatted("abc", {1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Machine m;
-        m.display.print("x");
-        const auto version = m.display.memory().version();
-        EXPECT_EQ(errorOf(m, [&] { c.call(m.display); }), pc::kIllegalFunctionCall);
-        EXPECT_EQ(m.display.memory().version(), version);
-        EXPECT_EQ(m.display.screenMode(), 0);
-        EXPECT_EQ(m.display.textColumns(), 80);
-        EXPECT_EQ(m.display.textAttribute(), 7);
-        EXPECT_EQ(m.display.frame().cursorColumn, 2);
+        m.text.print("x");
+        const auto version = m.adapter.memory().version();
+        EXPECT_EQ(errorOf(m, [&] { c.call(m); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(m.adapter.memory().version(), version);
+        EXPECT_EQ(m.adapter.screenMode(), 0);
+        EXPECT_EQ(m.adapter.textColumns(), 80);
+        EXPECT_EQ(m.text.textAttribute(), 7);
+        EXPECT_EQ(m.text.cursor().column, 2);
     }
 }
 
@@ -162,11 +164,11 @@ TEST(DisplayModes, PrintingGoesToTheActivePageAndTheVisualPageIsShown) {
     Machine m;
     fortyColumnText(m);
     m.display.setScreenMode(0, 0, 1, 0);
-    m.display.print("on page one");
+    m.text.print("on page one");
     EXPECT_EQ(trimmedRow(m, 1), "");
-    EXPECT_EQ(m.display.memory().get(2048), 'o');
+    EXPECT_EQ(m.adapter.memory().get(2048), 'o');
     m.display.setScreenMode(0, 0, 1, 1);
-    EXPECT_EQ(m.display.frame().visualPage, 1);
+    EXPECT_EQ(m.adapter.frame(m.now()).visualPage, 1);
     EXPECT_EQ(trimmedRow(m, 1), "on page one");
 }
 
@@ -185,22 +187,22 @@ TEST(DisplayColours, TextAttributesFollowForegroundAndBackground) {
     for (const Case& c : cases) {
         Machine m;
         m.display.setColour(c.fg, c.bg, c.border);
-        EXPECT_EQ(m.display.textAttribute(), c.attribute);
-        m.display.print("A");
-        EXPECT_EQ(m.display.memory().get(1), c.attribute);
+        EXPECT_EQ(m.text.textAttribute(), c.attribute);
+        m.text.print("A");
+        EXPECT_EQ(m.adapter.memory().get(1), c.attribute);
     }
 }
 
 TEST(DisplayColours, ClearingAndScrollingUseTheTextAttribute) {
     Machine m;
     m.display.setColour(14, 1, 3);
-    EXPECT_EQ(m.display.colourSelect() & 0x0F, 3);  // the border
+    EXPECT_EQ(m.adapter.colourSelect() & 0x0F, 3);  // the border
     m.display.clearScreen();
-    EXPECT_EQ(m.display.memory().get(2 * 80 * 24 + 1), 0x1E);
-    m.display.moveCursor(24, 1);
+    EXPECT_EQ(m.adapter.memory().get(2 * 80 * 24 + 1), 0x1E);
+    m.text.moveCursor(24, 1);
     m.display.setColour(15, 4);
-    m.display.newLine();
-    EXPECT_EQ(m.display.memory().get(2 * 80 * 23 + 1), 0x4F);
+    m.text.newLine();
+    EXPECT_EQ(m.adapter.memory().get(2 * 80 * 23 + 1), 0x4F);
 }
 
 TEST(DisplayColours, GraphicsColourWritesTheColourSelectRegisterAtOnce) {
@@ -218,12 +220,12 @@ TEST(DisplayColours, GraphicsColourWritesTheColourSelectRegisterAtOnce) {
         Machine m;
         m.display.setScreenMode(1, 0);
         m.graphics.fillBox(0, 0, 10, 10, 2);
-        const auto before = m.display.memory().get(0);
+        const auto before = m.adapter.memory().get(0);
         m.display.setColour(c.background, c.palette);
-        EXPECT_EQ(m.display.colourSelect(), c.colourSelect);
-        EXPECT_EQ(m.display.frame().colourSelect, c.colourSelect);
+        EXPECT_EQ(m.adapter.colourSelect(), c.colourSelect);
+        EXPECT_EQ(m.adapter.frame(m.now()).colourSelect, c.colourSelect);
         // The pixels stay as they are: the register alone recolours them.
-        EXPECT_EQ(m.display.memory().get(0), before);
+        EXPECT_EQ(m.adapter.memory().get(0), before);
     }
 }
 
@@ -232,19 +234,19 @@ TEST(DisplayColours, OmittedBackgroundChangesOnlyThePalette) {
     m.display.setColour(15, 0);  // text colours must not leak into the graphics mode
     m.display.setScreenMode(1, 0);
     m.display.setColour({}, 0);
-    EXPECT_EQ(m.display.colourSelect(), 0x00);
+    EXPECT_EQ(m.adapter.colourSelect(), 0x00);
     m.display.setColour(8, 0);
-    const auto version = m.display.memory().version();
+    const auto version = m.adapter.memory().version();
     m.display.setColour({}, 1);
-    EXPECT_EQ(m.display.colourSelect(), 0x38);
-    EXPECT_GT(m.display.memory().version(), version);  // hosts see the change
+    EXPECT_EQ(m.adapter.colourSelect(), 0x38);
+    EXPECT_GT(m.adapter.memory().version(), version);  // hosts see the change
 }
 
 TEST(DisplayColours, ModeTwoRefusesColours) {
     Machine m;
     m.display.setScreenMode(2);
     EXPECT_EQ(errorOf(m, [&] { m.display.setColour(1); }), pc::kIllegalFunctionCall);
-    EXPECT_EQ(m.display.colourSelect(), 0x0F);
+    EXPECT_EQ(m.adapter.colourSelect(), 0x0F);
 }
 
 // ---- Cursor, printing and scrolling ----------------------------------------------------------------
@@ -252,41 +254,41 @@ TEST(DisplayColours, ModeTwoRefusesColours) {
 TEST(DisplayText, PrintsItemsBreaksLinesAndWraps) {
     Machine m;
     fortyColumnText(m);
-    m.display.print("A");
-    m.display.printInteger(12);
-    m.display.printNumber(-5.0f);
-    m.display.printNumber(0.5f);
-    m.display.printLine("!");
-    m.display.print(std::string(45, 'x'));
+    m.text.print("A");
+    m.text.printInteger(12);
+    m.text.printNumber(-5.0f);
+    m.text.printNumber(0.5f);
+    m.text.printLine("!");
+    m.text.print(std::string(45, 'x'));
     EXPECT_EQ(trimmedRow(m, 1), "A 12 -5  .5 !");
     EXPECT_EQ(row(m, 2), std::string(40, 'x'));
     EXPECT_EQ(trimmedRow(m, 3), "xxxxx");
-    EXPECT_EQ(m.display.cursorRowNow(), 3);
-    EXPECT_EQ(m.display.cursorColumnNow(), 6);
-    m.display.print("ab\rcd");
+    EXPECT_EQ(m.text.cursorRowNow(), 3);
+    EXPECT_EQ(m.text.cursorColumnNow(), 6);
+    m.text.print("ab\rcd");
     EXPECT_EQ(trimmedRow(m, 4), "cd");
 }
 
 TEST(DisplayText, MoveCursorKeepsOmittedArguments) {
     Machine m;
-    m.display.moveCursor(5, 7);
-    m.display.moveCursor({}, 3);
-    EXPECT_EQ(m.display.cursorRowNow(), 5);
-    EXPECT_EQ(m.display.cursorColumnNow(), 3);
-    m.display.print("z");
+    m.text.moveCursor(5, 7);
+    m.text.moveCursor({}, 3);
+    EXPECT_EQ(m.text.cursorRowNow(), 5);
+    EXPECT_EQ(m.text.cursorColumnNow(), 3);
+    m.text.print("z");
     EXPECT_EQ(row(m, 5)[2], 'z');
 }
 
 TEST(DisplayText, KeyLineTakesRowTwentyFiveFromTheCursor) {
     Machine m;
-    m.display.moveCursor(25, 1);
-    m.display.setKeyLine(true);
-    EXPECT_TRUE(m.display.keyLineShown());
-    EXPECT_EQ(m.display.cursorRowNow(), 24);
-    EXPECT_EQ(errorOf(m, [&] { m.display.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
-    m.display.setKeyLine(false);
-    m.display.moveCursor(25, 1);
-    EXPECT_EQ(m.display.cursorRowNow(), 25);
+    m.text.moveCursor(25, 1);
+    m.text.setKeyLine(true);
+    EXPECT_TRUE(m.text.keyLineShown());
+    EXPECT_EQ(m.text.cursorRowNow(), 24);
+    EXPECT_EQ(errorOf(m, [&] { m.text.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
+    m.text.setKeyLine(false);
+    m.text.moveCursor(25, 1);
+    EXPECT_EQ(m.text.cursorRowNow(), 25);
 }
 
 TEST(DisplayText, LineBreakOnTheBottomRowsScrollsRowsOneToTwentyFour) {
@@ -295,47 +297,47 @@ TEST(DisplayText, LineBreakOnTheBottomRowsScrollsRowsOneToTwentyFour) {
         Machine m;
         fortyColumnText(m);
         for (int r = 1; r <= 25; ++r) {
-            m.display.moveCursor(r, 1);
-            m.display.print("row " + std::to_string(r));
+            m.text.moveCursor(r, 1);
+            m.text.print("row " + std::to_string(r));
         }
-        m.display.moveCursor(bottom, 10);
-        m.display.newLine();
+        m.text.moveCursor(bottom, 10);
+        m.text.newLine();
         EXPECT_EQ(trimmedRow(m, 1), "row 2");
         EXPECT_EQ(trimmedRow(m, 23), "row 24");
         EXPECT_EQ(trimmedRow(m, 24), "");
         EXPECT_EQ(trimmedRow(m, 25), "row 25");
-        EXPECT_EQ(m.display.cursorRowNow(), 24);
-        EXPECT_EQ(m.display.cursorColumnNow(), 1);
+        EXPECT_EQ(m.text.cursorRowNow(), 24);
+        EXPECT_EQ(m.text.cursorColumnNow(), 1);
     }
 }
 
 TEST(DisplayText, FortyCharactersOnRowTwentyFiveScrollTheRowsAbove) {
     Machine m;
     fortyColumnText(m);
-    m.display.moveCursor(1, 1);
-    m.display.print("top");
-    m.display.moveCursor(2, 1);
-    m.display.print("second");
+    m.text.moveCursor(1, 1);
+    m.text.print("top");
+    m.text.moveCursor(2, 1);
+    m.text.print("second");
     const std::string bottom = "0123456789012345678901234567890123456789";
-    m.display.moveCursor(25, 1);
-    m.display.print(bottom);
+    m.text.moveCursor(25, 1);
+    m.text.print(bottom);
     EXPECT_EQ(trimmedRow(m, 1), "second");
     EXPECT_EQ(row(m, 25), bottom);
-    EXPECT_EQ(m.display.cursorRowNow(), 24);
+    EXPECT_EQ(m.text.cursorRowNow(), 24);
 }
 
 TEST(DisplayText, TabMovesWithBlanksOrBreaksTheLineFirst) {
     Machine m;
     fortyColumnText(m);
-    m.display.print("ab");
-    m.display.tabTo(15);
-    m.display.print("x");
+    m.text.print("ab");
+    m.text.tabTo(15);
+    m.text.print("x");
     EXPECT_EQ(trimmedRow(m, 1), "ab            x");
-    m.display.tabTo(3);
-    EXPECT_EQ(m.display.cursorRowNow(), 2);
-    EXPECT_EQ(m.display.cursorColumnNow(), 3);
-    m.display.tabTo(3);  // already there: nothing written
-    EXPECT_EQ(m.display.cursorColumnNow(), 3);
+    m.text.tabTo(3);
+    EXPECT_EQ(m.text.cursorRowNow(), 2);
+    EXPECT_EQ(m.text.cursorColumnNow(), 3);
+    m.text.tabTo(3);  // already there: nothing written
+    EXPECT_EQ(m.text.cursorColumnNow(), 3);
 }
 
 TEST(DisplayText, FormattedNumbersFollowThePattern) {
@@ -366,26 +368,26 @@ TEST(DisplayText, FormattedNumbersFollowThePattern) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         Machine m;
-        m.display.printFormatted(c.pattern, c.values);
+        m.text.printFormatted(c.pattern, c.values);
         EXPECT_EQ(trimmedRow(m, 1), std::string(c.expected).erase(std::string(c.expected).find_last_not_of(' ') + 1));
-        EXPECT_EQ(m.display.cursorColumnNow(), static_cast<int>(std::string(c.expected).size()) + 1);
+        EXPECT_EQ(m.text.cursorColumnNow(), static_cast<int>(std::string(c.expected).size()) + 1);
     }
 }
 
 TEST(DisplayText, FormattedNumbersCanEndTheLine) {
     Machine m;
-    m.display.printFormatted("#,###", {1000}, true);
-    EXPECT_EQ(m.display.cursorRowNow(), 2);
-    EXPECT_EQ(m.display.cursorColumnNow(), 1);
-    EXPECT_EQ(errorOf(m, [&] { m.display.printFormatted("##", {1e30}); }), pc::kOverflow);
+    m.text.printFormatted("#,###", {1000}, true);
+    EXPECT_EQ(m.text.cursorRowNow(), 2);
+    EXPECT_EQ(m.text.cursorColumnNow(), 1);
+    EXPECT_EQ(errorOf(m, [&] { m.text.printFormatted("##", {1e30}); }), pc::kOverflow);
 }
 
 TEST(DisplayText, RepeatedCharactersAndBlanks) {
-    EXPECT_EQ(pc::Display::repeatCharacter(3, 0xCD), "\xCD\xCD\xCD");
-    EXPECT_EQ(pc::Display::blanks(0), "");
-    EXPECT_EQ(pc::Display::blanks(4), "    ");
-    EXPECT_EQ(pc::Display::repeatCharacter(-5, 'a'), "");
-    EXPECT_EQ(pc::Display::repeatCharacter(1000, 'a').size(), 255u);
+    EXPECT_EQ(pc::Text::repeatCharacter(3, 0xCD), "\xCD\xCD\xCD");
+    EXPECT_EQ(pc::Text::blanks(0), "");
+    EXPECT_EQ(pc::Text::blanks(4), "    ");
+    EXPECT_EQ(pc::Text::repeatCharacter(-5, 'a'), "");
+    EXPECT_EQ(pc::Text::repeatCharacter(1000, 'a').size(), 255u);
 }
 
 // ---- Text in graphics modes ------------------------------------------------------------------------
@@ -400,8 +402,8 @@ TEST(DisplayGraphicsText, CharacterReplacesItsWholeCell) {
         Machine m;
         m.display.setScreenMode(c.mode);
         m.graphics.fillBox(0, 0, 40, 20, 1);
-        m.display.moveCursor(2, 3);
-        m.display.print("A");
+        m.text.moveCursor(2, 3);
+        m.text.print("A");
         const pc::Glyph& glyph = pc::kFont8x8['A'];
         for (int y = 8; y < 16; ++y) {
             for (int x = 16; x < 24; ++x) {
@@ -417,10 +419,10 @@ TEST(DisplayGraphicsText, CharacterReplacesItsWholeCell) {
 TEST(DisplayGraphicsText, ScreenTextMatchesCellsAgainstTheFont) {
     Machine m;
     m.display.setScreenMode(1);
-    m.display.moveCursor(3, 5);
-    m.display.print("Level 12 !");
-    m.display.moveCursor(4, 1);
-    m.display.print("\xDB");  // a full block: no printable character looks like it
+    m.text.moveCursor(3, 5);
+    m.text.print("Level 12 !");
+    m.text.moveCursor(4, 1);
+    m.text.print("\xDB");  // a full block: no printable character looks like it
     EXPECT_EQ(trimmedRow(m, 3), "    Level 12 !");
     EXPECT_EQ(row(m, 4)[0], '\xDB');
     // Pixels of another value still read as the glyph; a stray pixel spoils the match.
@@ -439,13 +441,13 @@ TEST(DisplayGraphicsText, ScreenTextMatchesCellsAgainstTheFont) {
 TEST(DisplayGraphicsText, ScrollingMovesPixelRowsUpOneTextRow) {
     Machine m;
     m.display.setScreenMode(1);
-    m.display.moveCursor(2, 1);
-    m.display.print("two");
-    m.display.moveCursor(25, 1);
-    m.display.print("last");
-    m.display.moveCursor(24, 1);
-    m.display.print("bottom");
-    m.display.newLine();
+    m.text.moveCursor(2, 1);
+    m.text.print("two");
+    m.text.moveCursor(25, 1);
+    m.text.print("last");
+    m.text.moveCursor(24, 1);
+    m.text.print("bottom");
+    m.text.newLine();
     EXPECT_EQ(trimmedRow(m, 1), "two");
     EXPECT_EQ(trimmedRow(m, 23), "bottom");
     EXPECT_EQ(trimmedRow(m, 24), "");
@@ -460,12 +462,12 @@ TEST(DisplayProbe, WriteAndReadBackFindsTheColourAdapter) {
         pc::MachineConfig config;
         config.colourAdapter = colour;
         Machine m(config);
-        m.display.print("Q");
+        m.text.print("Q");
         EXPECT_EQ(m.display.probeColourDisplay(), colour);
-        EXPECT_EQ(m.display.memory().get(0), colour ? 0 : 'Q');
+        EXPECT_EQ(m.adapter.memory().get(0), colour ? 0 : 'Q');
         // Text output still works either way.
-        m.display.moveCursor(2, 1);
-        m.display.print("text");
+        m.text.moveCursor(2, 1);
+        m.text.print("text");
         EXPECT_EQ(trimmedRow(m, 2), "text");
     }
 }
@@ -474,8 +476,8 @@ TEST(DisplayFrame, CarriesTheAdapterStateAndTheBlinkPhase) {
     Machine m;
     m.display.setScreenMode(1, 0);
     m.display.setColour(8, 1);
-    const pc::Frame f = m.display.frame();
-    EXPECT_EQ(f.memory, &m.display.memory());
+    const pc::Frame f = m.adapter.frame(m.now());
+    EXPECT_EQ(f.memory, &m.adapter.memory());
     EXPECT_EQ(f.mode, 1);
     EXPECT_EQ(f.textColumns, 40);
     EXPECT_EQ(f.colourSelect, 0x38);
@@ -490,34 +492,56 @@ TEST(DisplayFrame, CarriesTheAdapterStateAndTheBlinkPhase) {
     for (const Phase p : {Phase{0, true}, Phase{266999, true}, Phase{267000, false}, Phase{533999, false},
                           Phase{534000, true}}) {
         t.advanceTo(p.at);
-        EXPECT_EQ(t.display.frame().blinkVisible, p.visible) << p.at;
+        EXPECT_EQ(t.adapter.frame(t.now()).blinkVisible, p.visible) << p.at;
     }
 }
 
-// What a composite monitor sees of the mode's second argument.
-TEST(DisplayFrame, ColourBurstFollowsTheModeAndItsArgument) {
+// What a composite monitor sees of the mode's second argument: the colour burst (bit 2 of the
+// mode control register) means colour when non-zero in text and when zero in 320x200; 640x200
+// never has it.
+TEST(DisplayFrame, ModeControlRegisterIsTheVideoBiosValueOfTheMode) {
     struct Case {
-        int mode, colourBurst;
-        bool burst;
+        const char* what;
+        std::function<void(Machine&)> set;
+        std::uint8_t modeControl;
+        bool colourBurst;
     };
     const Case cases[] = {
-        {0, 0, false}, {0, 1, true},   // text: non-zero enables colour
-        {1, 0, true}, {1, 1, false},   // 320x200: zero enables colour
-        {2, 0, false}, {2, 1, false},  // 640x200: never
+        {"as DOS leaves it", [](Machine&) {}, 0x29, true},
+        {"80-column text without burst", [](Machine& m) { m.display.setScreenMode(0, 0); }, 0x2D, false},
+        {"40-column text", [](Machine& m) { m.display.setTextWidth(40); }, 0x28, true},
+        {"40-column text without burst",
+         [](Machine& m) {
+             m.display.setTextWidth(40);
+             m.display.setScreenMode(0, 0);
+         },
+         0x2C, false},
+        {"320x200 in colour", [](Machine& m) { m.display.setScreenMode(1, 0); }, 0x2A, true},
+        {"320x200 in grey", [](Machine& m) { m.display.setScreenMode(1, 1); }, 0x2E, false},
+        {"640x200", [](Machine& m) { m.display.setScreenMode(2, 0); }, 0x1E, false},
+        {"640x200 asked for colour", [](Machine& m) { m.display.setScreenMode(2, 1); }, 0x1E, false},
+        {"back to text keeps the argument and the width",
+         [](Machine& m) {
+             m.display.setScreenMode(1, 1);
+             m.display.setScreenMode(0);
+         },
+         0x28, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Machine m;
-        m.display.setScreenMode(c.mode, c.colourBurst);
-        EXPECT_EQ(m.display.frame().colourBurst, c.burst) << "mode " << c.mode << ", argument " << c.colourBurst;
+        c.set(m);
+        EXPECT_EQ(m.adapter.modeControl(), c.modeControl);
+        EXPECT_EQ(m.adapter.frame(m.now()).colourBurst, c.colourBurst);
     }
 }
 
 TEST(DisplayInternal, EmitWritesWithoutPollOrCharge) {
     Machine m;
-    m.display.print("x");
+    m.text.print("x");
     const pc::Micros before = m.now();
-    m.display.emitLineBreak();
-    m.display.emit("STOP in line 9000");
+    m.text.emitLineBreak();
+    m.text.emit("STOP in line 9000");
     EXPECT_EQ(m.now(), before);
     EXPECT_EQ(trimmedRow(m, 2), "STOP in line 9000");
 }
@@ -525,14 +549,14 @@ TEST(DisplayInternal, EmitWritesWithoutPollOrCharge) {
 TEST(DisplayInternal, RestoreModeClearsOnlyWhenTheModeDiffers) {
     Machine m;
     fortyColumnText(m);
-    m.display.print("same");
+    m.text.print("same");
     m.display.restoreMode(0, 40);
     EXPECT_EQ(trimmedRow(m, 1), "same");
     m.display.setScreenMode(1);
-    m.display.print("gone");
+    m.text.print("gone");
     m.display.restoreMode(0, 40);
-    EXPECT_EQ(m.display.screenMode(), 0);
-    EXPECT_EQ(m.display.textColumns(), 40);
+    EXPECT_EQ(m.adapter.screenMode(), 0);
+    EXPECT_EQ(m.adapter.textColumns(), 40);
     EXPECT_EQ(trimmedRow(m, 1), "");
 }
 
@@ -540,11 +564,11 @@ TEST(DisplayCosts, CharactersCostByModeAndServicesPoll) {
     Machine m;
     const pc::MachineTiming& t = m.timing();
     pc::Micros before = m.now();
-    m.display.print("abcde");
+    m.text.print("abcde");
     EXPECT_EQ(m.now() - before, t.pollPoint + 5 * t.textChar);
     m.display.setScreenMode(1);
     before = m.now();
-    m.display.print("abc");
+    m.text.print("abc");
     EXPECT_EQ(m.now() - before, t.pollPoint + 3 * t.graphicsChar);
     before = m.now();
     m.display.clearScreen();

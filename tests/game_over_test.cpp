@@ -3,7 +3,7 @@
 
 #include "fixtures/game/frame_rig.h"
 #include "game/frame/game_over.h"
-#include "game/play/controls.h"
+#include "game/frame/keys.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
     }
 
     std::uint8_t attributeAt(int row, int column) const {
-        return rig.m.display.memory().get(((row - 1) * rig.m.display.textColumns() + (column - 1)) * 2 + 1);
+        return rig.m.adapter.memory().get(((row - 1) * rig.m.adapter.textColumns() + (column - 1)) * 2 + 1);
     }
 
     Rig rig;
@@ -74,7 +74,7 @@ TEST_F(GameOver, ShowsTheTableTheScoreAndTheMenu) {
             for (int r = 1; r <= 25; ++r) screen[static_cast<std::size_t>(r - 1)] = rig.row(r);
             titleColour = attributeAt(1, 1);
             scoreColour = attributeAt(5, 1);
-            columns = rig.m.display.textColumns();
+            columns = rig.m.adapter.textColumns();
         });
         rig.typeLater(frametest::kKey2, 2'000'000);
 
@@ -137,8 +137,8 @@ TEST_F(GameOver, TheEndMenuTakesOneTwoOrThreeAndIgnoresOtherKeys) {
         }
         if (ending.kind == Ending::Exit) {
             EXPECT_EQ(ending.status, 0);
-            EXPECT_EQ(rig.m.display.textColumns(), 80);
-            EXPECT_EQ(rig.m.display.textAttribute(), 0x0F);
+            EXPECT_EQ(rig.m.adapter.textColumns(), 80);
+            EXPECT_EQ(rig.m.text.textAttribute(), 0x0F);
             EXPECT_EQ(rig.row(1), "");
         }
     }
@@ -170,7 +170,7 @@ TEST_F(GameOver, F3AtTheEndMenuQuitsAsDuringPlay) {
     EXPECT_EQ(ending.kind, Ending::Exit);
     EXPECT_EQ(ending.status, 0);
     EXPECT_FALSE(rig.exists("CHAIN.DAT"));
-    EXPECT_EQ(rig.m.display.textColumns(), 80);
+    EXPECT_EQ(rig.m.adapter.textColumns(), 80);
 }
 
 TEST_F(GameOver, F2AtTheEndMenuEntersTheScoreASecondTime) {
@@ -246,7 +246,7 @@ TEST_F(WholeGame, TheLastLifeLostEndsInTheTableTheBestScoreAndQuit) {
     // A first finished game always sets the date, even with a score of 0.
     EXPECT_EQ(rig.read("USER.DAT").substr(32 + 22, 10), kToday);
     EXPECT_FALSE(rig.exists("CHAIN.DAT"));
-    EXPECT_EQ(rig.m.display.textColumns(), 80);
+    EXPECT_EQ(rig.m.adapter.textColumns(), 80);
 }
 
 TEST_F(WholeGame, RestartReadsTheHandOffFileAgainButNotTheSprites) {

@@ -2,10 +2,10 @@
 // routine and the pod's lifetime.
 #include <gtest/gtest.h>
 
+#include "game/base/wall_timer.h"
 #include "game/play/bike.h"
 #include "game/play/energy.h"
 #include "game/play/missile.h"
-#include "game/play/wall_timer.h"
 #include "game/program.h"
 #include "services/machine.h"
 

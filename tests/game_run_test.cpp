@@ -380,7 +380,7 @@ TEST(GameRunRedFirstLevel, PauseSilencesTheEngineAndF3QuitsSilent) {
     // F3: silent, 80-column text, the hand-off file gone.
     ASSERT_FALSE(changes.empty());
     EXPECT_FALSE(changes.back().sounding);
-    EXPECT_EQ(run.m().display.textColumns(), 80);
+    EXPECT_EQ(run.m().adapter.textColumns(), 80);
     EXPECT_FALSE(run.file("CHAIN.DAT").has_value());
 }
 
@@ -396,7 +396,7 @@ TEST(GameRunRedFirstLevel, F2EndsTheGameAtOnceAndQuitLeavesPlainText) {
     EXPECT_EQ(red->table[24], "             ** Game Over **");
     // The end menu's choice 3: the hand-off file is gone, 80-column text, empty.
     EXPECT_FALSE(run.file("CHAIN.DAT").has_value());
-    EXPECT_EQ(run.m().display.textColumns(), 80);
+    EXPECT_EQ(run.m().adapter.textColumns(), 80);
     for (const std::string& row : run.rows()) EXPECT_EQ(row, "");
     // The table the game over wrote: the Red table of challenge level 1, with the score 0.
     const auto table = run.file("RED1.SCR");
@@ -484,7 +484,7 @@ TEST(GameRunGrayRider, PodHoldsTheWallsCrashReplaysTheLevelPauseAndQuit) {
     // F3: 80-column text, empty; the hand-off file gone; no table written.
     EXPECT_FALSE(run.file("CHAIN.DAT").has_value());
     EXPECT_FALSE(run.file("GRAY1.SCR").has_value());
-    EXPECT_EQ(run.m().display.textColumns(), 80);
+    EXPECT_EQ(run.m().adapter.textColumns(), 80);
     for (const std::string& row : run.rows()) EXPECT_EQ(row, "");
     // Sound off: the speaker never sounded, from the entry run to the quit, and the host's
     // recording of the run is one flat line as long as the run.

@@ -107,9 +107,9 @@ TEST_F(FirstStartUp, ReadsEveryFileAndSetsUpTheGame) {
     EXPECT_EQ(last.missilesLeft, 15);
     EXPECT_EQ(last.trailLength, 310);
 
-    EXPECT_EQ(rig.m.display.screenMode(), 0);
-    EXPECT_EQ(rig.m.display.textColumns(), 40);
-    EXPECT_EQ(rig.m.display.textAttribute(), 0x0F);
+    EXPECT_EQ(rig.m.adapter.screenMode(), 0);
+    EXPECT_EQ(rig.m.adapter.textColumns(), 40);
+    EXPECT_EQ(rig.m.text.textAttribute(), 0x0F);
 
     EXPECT_EQ(g.state.rankIndex, 1);
     EXPECT_EQ(g.state.level, 5);
@@ -253,8 +253,8 @@ TEST_P(Refusal, ShowsItsScreenAndStops) {
     const bool handOff = std::string(GetParam().firstRow).rfind("** Please", 0) == 0;
     EXPECT_EQ(rig.notices[0], handOff ? "STOP in line 35105" : "STOP in line 35007");
     if (handOff) {
-        EXPECT_EQ(rig.m.display.textColumns(), 80);
-        EXPECT_EQ(rig.m.display.textAttribute(), 0x0F);
+        EXPECT_EQ(rig.m.adapter.textColumns(), 80);
+        EXPECT_EQ(rig.m.text.textAttribute(), 0x0F);
     } else {
         EXPECT_EQ(rig.row(2), "   Prism Racer will not run without this file.");
         EXPECT_EQ(rig.row(3), "");

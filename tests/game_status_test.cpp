@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/game/frame_rig.h"
+#include "game/base/wall_timer.h"
+#include "game/frame/keys.h"
 #include "game/frame/status.h"
 #include "game/play/controls.h"
-#include "game/play/wall_timer.h"
+#include "host/common/screen_reader.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ protected:
         rig.m.display.clearScreen();
     }
     std::string cells(int row, int column, int count) const {
-        return rig.m.display.screenText()[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(column - 1),
+        return host::screenText(rig.m)[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(column - 1),
                                                                                    static_cast<std::size_t>(count));
     }
     Rig rig;
@@ -294,9 +296,9 @@ TEST_F(Finale, EndsWithTheChampionsMessageAndTheChampionRank) {
         ASSERT_EQ(rig.run([this] { game::ChampionFinale(rig.g); }).kind, Ending::Returned);
 
         EXPECT_EQ(rig.g.state.rankIndex, 5);
-        EXPECT_EQ(rig.m.display.screenMode(), 1);
+        EXPECT_EQ(rig.m.adapter.screenMode(), 1);
         // RGB: background 1, palette 1. Composite: grey (24) with the bright palette 1.
-        EXPECT_EQ(rig.m.display.colourSelect() & 0x3F, rgb ? 0x21 : 0x38);
+        EXPECT_EQ(rig.m.adapter.colourSelect() & 0x3F, rgb ? 0x21 : 0x38);
         EXPECT_EQ(cells(4, 12, 17), "    You are now a");
         EXPECT_EQ(cells(5, 12, 21), "Champion of Champions");
         EXPECT_EQ(cells(9, 8, 10), "ANNA      ");
@@ -330,7 +332,7 @@ TEST_F(Finale, WithSoundSweepsTheBackgroundsAndEndsSilent) {
     // Five sweeps of 135 tones, each after 300 empty loop passes.
     EXPECT_GT(rig.m.now() - start, 5 * 135 * 300 * rig.m.timing().busyPass);
     // The last sweep's background is 8 (2n - 2 for n = 5) with palette 0.
-    EXPECT_EQ(rig.m.display.colourSelect() & 0x2F, 0x08);
+    EXPECT_EQ(rig.m.adapter.colourSelect() & 0x2F, 0x08);
     EXPECT_EQ(rig.g.state.rankIndex, 5);
 }
 

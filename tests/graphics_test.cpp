@@ -33,7 +33,7 @@ int errorOf(Machine& m, const std::function<void()>& step) {
 // Every pixel of value `value` (any non-zero value when -1) on the screen.
 Points pixelsOf(const Machine& m, int value = -1) {
     Points p;
-    const int w = m.display.screenMode() == 2 ? 640 : 320;
+    const int w = m.adapter.screenMode() == 2 ? 640 : 320;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < w; ++x) {
             const int v = m.graphics.pixel(x, y);
@@ -44,7 +44,7 @@ Points pixelsOf(const Machine& m, int value = -1) {
 }
 
 std::vector<std::uint8_t> videoBytes(const Machine& m) {
-    const std::uint8_t* d = m.display.memory().data();
+    const std::uint8_t* d = m.adapter.memory().data();
     return {d, d + pc::kVideoMemoryBytes};
 }
 
@@ -73,7 +73,7 @@ TEST_F(GraphicsTest, PixelsAreStoredInTheAdaptersInterleavedLayout) {
         SCOPED_TRACE(c.offset);
         m.display.setScreenMode(c.mode);
         m.graphics.setPoint(c.x, c.y, c.colour);
-        EXPECT_EQ(m.display.memory().get(c.offset), c.byte);
+        EXPECT_EQ(m.adapter.memory().get(c.offset), c.byte);
         EXPECT_EQ(m.graphics.readPixel(c.x, c.y), c.mode == 2 ? 1 : c.colour);
         EXPECT_EQ(pixelsOf(m).size(), 1u);
         m.display.setScreenMode(0);
@@ -85,8 +85,8 @@ TEST_F(GraphicsTest, PointsMoveTheCursorAndOffScreenPointsDrawNothing) {
     m.graphics.setPoint(320, 5);
     m.graphics.setPoint(5, 200);
     EXPECT_TRUE(pixelsOf(m).empty());
-    EXPECT_EQ(m.display.graphicsX, 5);
-    EXPECT_EQ(m.display.graphicsY, 200);
+    EXPECT_EQ(m.graphics.cursorX(), 5);
+    EXPECT_EQ(m.graphics.cursorY(), 200);
     EXPECT_EQ(m.graphics.readPixel(400, 5), 0);
     m.graphics.setPoint(7, 8);
     EXPECT_EQ(m.graphics.readPixel(7, 8), 3);  // default colour 3
@@ -123,7 +123,7 @@ TEST_F(GraphicsTest, BadColoursAndTextModeAreRefusedWithNothingDrawn) {
         m.graphics.setPoint(1, 2);
         EXPECT_EQ(errorOf(m, [&] { c.call(m.graphics); }), pc::kIllegalFunctionCall);
         EXPECT_EQ(pixelsOf(m), (Points{{1, 2}}));
-        EXPECT_EQ(m.display.graphicsX, 1);
+        EXPECT_EQ(m.graphics.cursorX(), 1);
     }
     m.display.setScreenMode(0);
     const auto text = videoBytes(m);
@@ -156,8 +156,8 @@ TEST_F(GraphicsTest, LinesFollowTheErrorTermExactly) {
         m.display.clearScreen();
         m.graphics.drawLine(c.x1, c.y1, c.x2, c.y2, 2);
         EXPECT_EQ(pixelsOf(m, 2), c.expected) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2;
-        EXPECT_EQ(m.display.graphicsX, c.x2);
-        EXPECT_EQ(m.display.graphicsY, c.y2);
+        EXPECT_EQ(m.graphics.cursorX(), c.x2);
+        EXPECT_EQ(m.graphics.cursorY(), c.y2);
     }
 }
 
@@ -166,12 +166,12 @@ TEST_F(GraphicsTest, LineEndsAreClampedButTheCursorIsNot) {
     const Points p = pixelsOf(m);
     EXPECT_EQ(p.size(), 20u);
     EXPECT_EQ(p.rbegin()->first, 319);
-    EXPECT_EQ(m.display.graphicsX, 400);
+    EXPECT_EQ(m.graphics.cursorX(), 400);
     m.display.clearScreen();
     m.graphics.drawLine(-50, -50, 2, 300, 1);
     EXPECT_TRUE(pixelsOf(m).count({0, 0}));
     EXPECT_TRUE(pixelsOf(m).count({2, 199}));
-    EXPECT_EQ(m.display.graphicsY, 300);
+    EXPECT_EQ(m.graphics.cursorY(), 300);
 }
 
 TEST_F(GraphicsTest, BoxesFillEdgesIncludedInEitherCornerOrder) {
@@ -181,8 +181,8 @@ TEST_F(GraphicsTest, BoxesFillEdgesIncludedInEitherCornerOrder) {
         for (int x = 10; x <= 12; ++x) expected.insert({x, y});
     }
     EXPECT_EQ(pixelsOf(m, 1), expected);
-    EXPECT_EQ(m.display.graphicsX, 10);
-    EXPECT_EQ(m.display.graphicsY, 7);
+    EXPECT_EQ(m.graphics.cursorX(), 10);
+    EXPECT_EQ(m.graphics.cursorY(), 7);
     m.graphics.fillBox(-10, -10, 1000, 1000, 3);
     EXPECT_EQ(pixelsOf(m, 3).size(), 320u * 200u);
 }
@@ -225,7 +225,7 @@ TEST_F(GraphicsTest, ModeTwoDrawsOneBitPixels) {
 TEST_F(GraphicsTest, CirclesAreSymmetricAroundTheCentre) {
     m.graphics.drawCircle(100, 90, 20, 1);
     const Points p = pixelsOf(m, 1);
-    EXPECT_EQ(m.display.graphicsX, 100);
+    EXPECT_EQ(m.graphics.cursorX(), 100);
     for (const auto& [x, y] : p) {
         const int dx = x - 100, dy = y - 90;
         EXPECT_TRUE(p.count({100 - dx, 90 + dy}) && p.count({100 + dx, 90 - dy}) && p.count({100 + dy, 90 + dx}));
@@ -274,18 +274,18 @@ TEST_F(GraphicsTest, CirclesPartlyOffScreenOrExtremeDrawOnlyTheVisiblePart) {
 
 TEST_F(GraphicsTest, PathMovesAbsoluteAndRelative) {
     m.graphics.drawPath("C1 M 10,20; m+5,-3 ;M+0,+2");
-    EXPECT_EQ(m.display.graphicsX, 15);
-    EXPECT_EQ(m.display.graphicsY, 19);
+    EXPECT_EQ(m.graphics.cursorX(), 15);
+    EXPECT_EQ(m.graphics.cursorY(), 19);
     const Points p = pixelsOf(m, 1);
     EXPECT_TRUE(p.count({160, 100}));  // from the centre
     EXPECT_TRUE(p.count({10, 20}) && p.count({15, 17}) && p.count({15, 19}));
-    EXPECT_EQ(m.display.pathColour, 1);
+    EXPECT_EQ(m.graphics.pathColour(), 1);
     // The path colour and the cursor persist until a clear.
     m.graphics.drawPath("m20,20");
     EXPECT_EQ(m.graphics.readPixel(20, 20), 1);
     m.display.clearScreen();
-    EXPECT_EQ(m.display.pathColour, 3);
-    EXPECT_EQ(m.display.graphicsX, 160);
+    EXPECT_EQ(m.graphics.pathColour(), 3);
+    EXPECT_EQ(m.graphics.cursorX(), 160);
 }
 
 TEST_F(GraphicsTest, PathWithVariableReferencesLeavesTheCursorWhereItWas) {
@@ -295,14 +295,14 @@ TEST_F(GraphicsTest, PathWithVariableReferencesLeavesTheCursorWhereItWas) {
     const std::string commands =
         "c0;nm+=" + pc::Graphics::variableReference(0) + ",=" + pc::Graphics::variableReference(1);
     m.graphics.drawPath(commands, {&dx, &dy});
-    EXPECT_EQ(m.display.graphicsX, 50);
-    EXPECT_EQ(m.display.graphicsY, 60);
+    EXPECT_EQ(m.graphics.cursorX(), 50);
+    EXPECT_EQ(m.graphics.cursorY(), 60);
     Points expected;
     for (int i = 0; i <= 7; ++i) expected.insert({50 + i, 60 - (4 * i + 3) / 7});
     EXPECT_EQ(pixelsOf(m, 0), expected);
     // Negative relative x through a reference.
     m.graphics.drawPath("m-=" + pc::Graphics::variableReference(0) + ",0", {&dx});
-    EXPECT_EQ(m.display.graphicsX, 43);
+    EXPECT_EQ(m.graphics.cursorX(), 43);
 }
 
 TEST_F(GraphicsTest, BadPathsStopWithErrorFiveDrawingNothingMore) {
@@ -321,7 +321,7 @@ TEST_F(GraphicsTest, BadPathsStopWithErrorFiveDrawingNothingMore) {
         SCOPED_TRACE(c.commands);
         m.display.clearScreen();
         EXPECT_EQ(errorOf(m, [&] { m.graphics.drawPath(c.commands, {&v}); }), pc::kIllegalFunctionCall);
-        EXPECT_EQ(m.display.graphicsX, 10);
+        EXPECT_EQ(m.graphics.cursorX(), 10);
         const Points p = pixelsOf(m);
         EXPECT_TRUE(p.count({10, 10}));
         EXPECT_FALSE(p.count({20, 20}));
@@ -340,8 +340,8 @@ TEST_F(GraphicsTest, CaptureStoresTheImageLayout) {
     EXPECT_EQ(image.word(0), 10);
     const std::vector<std::uint8_t> data(image.data() + 4, image.data() + image.capacity());
     EXPECT_EQ(data, (std::vector<std::uint8_t>{0x40, 0x00, 0x00, 0xC0}));  // padded with 0 bits
-    EXPECT_EQ(m.display.graphicsX, 10);
-    EXPECT_EQ(m.display.graphicsY, 20);
+    EXPECT_EQ(m.graphics.cursorX(), 10);
+    EXPECT_EQ(m.graphics.cursorY(), 20);
 }
 
 TEST_F(GraphicsTest, CaptureRefusesSmallArraysAndCornersOffTheScreen) {
@@ -370,7 +370,7 @@ TEST_F(GraphicsTest, XorPutTwiceRestoresTheScreen) {
     EXPECT_EQ(m.graphics.pixel(96, 98), under ^ 2);  // the line's pixel XORed in
     m.graphics.putImage(95, 97, sprite, pc::PutAction::Xor);
     EXPECT_EQ(videoBytes(m), before);
-    EXPECT_EQ(m.display.graphicsX, 95);
+    EXPECT_EQ(m.graphics.cursorX(), 95);
 }
 
 TEST_F(GraphicsTest, PutActionsCombinePixels) {

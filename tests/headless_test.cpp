@@ -11,6 +11,7 @@
 
 #include "host/common/host.h"
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "host/headless/script_engine.h"
 #include "file_bytes.h"
 #include "png_pixels.h"
@@ -182,7 +183,7 @@ RunOutcome runHeadless(const TempFolder& folder, const std::string& program, con
     run.result = hosted.result;
     run.status = hosted.status;
     run.endUs = machine.now();
-    run.screen = host::screenTextUtf8(machine.display.screenText());
+    run.screen = host::screenTextUtf8(host::screenText(machine));
     return run;
 }
 

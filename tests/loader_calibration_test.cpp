@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/screen_reader.h"
 #include "loader/calibration.h"
 #include "scripts/presentation/presentation_rig.h"
 #include "services/numbers.h"
@@ -41,12 +42,12 @@ TEST(DirectionTest, TwoThirdsOfTheWayFromTheCentreWithTheComparisonThatTellsTheS
     };
     for (const Case& c : cases) {
         LoaderRig rig;
-        rig.m.display.moveCursor(5, 7);
+        rig.m.text.moveCursor(5, 7);
         const loader::DirectionTest test = loader::makeDirectionTest(rig.l, c.extreme, c.centre);
         EXPECT_EQ(test.op, c.op) << c.extreme << " from " << c.centre;
         EXPECT_EQ(test.limit, c.limit) << c.extreme << " from " << c.centre;
         EXPECT_EQ(rig.textAt(5, 7, std::string(c.printed).size() + 1), std::string(c.printed) + " ");
-        EXPECT_EQ(rig.m.display.cursorRowNow(), 6);  // the line is ended
+        EXPECT_EQ(rig.m.text.cursorRowNow(), 6);  // the line is ended
     }
 }
 
@@ -105,7 +106,7 @@ public:
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override {
         next_ = now + kLookEveryUs;
-        const auto rows = m_.display.screenText();
+        const auto rows = host::screenText(m_);
         const bool asking = rows[3].rfind("Press either joystick button when the joystick is in position.", 0) == 0;
         if (asking && !asking_) {
             std::string prompt = rows[2];
@@ -168,7 +169,7 @@ TEST(Calibration, TheButtonAndFivePositionsMakeTheSettingsFile) {
         // three tests made so far.
         std::vector<std::string> lastScreen;
         rig.later(answerAtUs(c.player.positions.size() - 1), [&] {
-            const auto rows = rig.m.display.screenText();
+            const auto rows = host::screenText(rig.m);
             lastScreen.assign(rows.begin(), rows.end());
         });
         const std::vector<std::string>& prompts = log.prompts;
@@ -178,8 +179,8 @@ TEST(Calibration, TheButtonAndFivePositionsMakeTheSettingsFile) {
         EXPECT_EQ(presentation::readBytes(rig.file("STICK.DAT")), c.stickFile);
         // Back to a cleared 40-column text screen; the menu goes back through the sign-in
         // screen.
-        EXPECT_EQ(rig.m.display.screenMode(), 0);
-        EXPECT_EQ(rig.m.display.textColumns(), 40);
+        EXPECT_EQ(rig.m.adapter.screenMode(), 0);
+        EXPECT_EQ(rig.m.adapter.textColumns(), 40);
         EXPECT_EQ(rig.row(1), std::string(40, ' '));
         EXPECT_EQ(rig.l.state.skipNameEntry, loader::kTrue);
         EXPECT_EQ(rig.l.state.menuEvents, 1);
@@ -242,7 +243,7 @@ TEST(Calibration, TheCompassHasItsRoseAndItsFourLabels) {
     EXPECT_NE(labelPixels[0], labelPixels[1]);
     EXPECT_GT(rosePixels, 100);
     EXPECT_EQ(titleRow.rfind("Press the button you wish to use for the energy barrier", 0), 0u);
-    EXPECT_EQ(rig.m.display.colourSelect() & 0x0F, 0x0B);  // light cyan
+    EXPECT_EQ(rig.m.adapter.colourSelect() & 0x0F, 0x0B);  // light cyan
 }
 
 // Readings within 39 points of the centre on both axes leave the calibration asking for the same

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/screen_reader.h"
 #include "loader/game_handoff.h"
 #include "loader/title_intro.h"
 #include "scripts/presentation/presentation_rig.h"
@@ -22,7 +23,7 @@ using loader::IntroPhase;
 
 // The attribute of a cell of the 40-column text page.
 std::uint8_t attributeAt(const pc::Machine& m, int row, int column) {
-    return m.display.memory().get(((row - 1) * 40 + (column - 1)) * 2 + 1);
+    return m.adapter.memory().get(((row - 1) * 40 + (column - 1)) * 2 + 1);
 }
 
 TEST(TitleScreen, ShowsTheFrameTheNameTheNoticeAndTheCredits) {
@@ -73,7 +74,7 @@ TEST(TitleScreen, ShowsTheFrameTheNameTheNoticeAndTheCredits) {
         EXPECT_EQ(attributeAt(rig.m, c.row, 22), 10);
         EXPECT_EQ(attributeAt(rig.m, c.row, 21 + static_cast<int>(c.name.size())), 10);
     }
-    EXPECT_EQ(rig.m.display.textAttribute(), 15);  // bright white again afterwards
+    EXPECT_EQ(rig.m.text.textAttribute(), 15);  // bright white again afterwards
 }
 
 // Five changes of the clock's seconds, whenever within a second the title starts; typed keys
@@ -147,7 +148,7 @@ TEST(Intro, RunsItsPhasesWithTheirTonesAndEndsWithTheGame) {
     Recorder watch(rig.m);
     std::array<std::string, 25> closing;
     watch.onPhase = [&](IntroPhase phase) {
-        if (phase == IntroPhase::Closing) rig.later(1'000'000, [&] { closing = rig.m.display.screenText(); });
+        if (phase == IntroPhase::Closing) rig.later(1'000'000, [&] { closing = host::screenText(rig.m); });
     };
     const pc::Micros startUs = rig.m.now();
     const Ending ending = rig.run([&] { loader::playIntro(rig.l, &watch); });
@@ -201,8 +202,8 @@ TEST(Intro, TheColoursFollowTheMonitorType) {
         std::vector<std::uint8_t> selects;
         watch.onPhase = [&](IntroPhase phase) {
             if (phase == IntroPhase::BikeAndMissile || phase == IntroPhase::Closing) {
-                modes.push_back(rig.m.display.screenMode());
-                selects.push_back(rig.m.display.colourSelect());
+                modes.push_back(rig.m.adapter.screenMode());
+                selects.push_back(rig.m.adapter.colourSelect());
             }
         };
         EXPECT_EQ(rig.run([&] { loader::playIntro(rig.l, &watch); }).kind, Ending::HandOff);
@@ -384,7 +385,7 @@ TEST(Intro, TheSkipKeyDuringTheSetUpStillShowsTheLetters) {
         if (phase == IntroPhase::SetUp) rig.later(0, pressAgain);
         if (phase == IntroPhase::Letters) {
             pressing = false;
-            EXPECT_EQ(rig.m.display.screenMode(), 1);
+            EXPECT_EQ(rig.m.adapter.screenMode(), 1);
         }
     };
     const Ending ending = rig.run([&] { loader::playIntro(rig.l, &watch); });
@@ -417,7 +418,7 @@ TEST(Intro, TheSkipKeyDoesNotInterruptTheQuit) {
         EXPECT_EQ(ending.kind, Ending::Exit) << presentation::joined(rig.notices);
         EXPECT_EQ(ending.status, 0);
         EXPECT_TRUE(rig.notices.empty()) << presentation::joined(rig.notices);
-        EXPECT_EQ(rig.m.display.textColumns(), 80);
+        EXPECT_EQ(rig.m.adapter.textColumns(), 80);
     }
 }
 
@@ -429,7 +430,7 @@ TEST(Intro, AMissingPictureEndsTheLoaderBeforeTheGraphicsScreen) {
     EXPECT_EQ(ending.status, 1);
     ASSERT_EQ(rig.notices.size(), 1u);
     EXPECT_EQ(rig.notices[0].rfind("File not found in line ", 0), 0u) << rig.notices[0];
-    EXPECT_EQ(rig.m.display.screenMode(), 0);
+    EXPECT_EQ(rig.m.adapter.screenMode(), 0);
 }
 
 }  // namespace

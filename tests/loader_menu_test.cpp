@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/loader/loader_rig.h"
+#include "host/common/screen_reader.h"
 #include "loader/main_flow.h"
 #include "loader/options_menu.h"
 
@@ -32,7 +33,7 @@ TEST(Menu, TheWholeScreenForAPlayerOnFile) {
     s.rgbMonitor = -1;
     loader::drawMenu(b.l);
     loader::drawMenuValues(b.l);
-    const auto rows = b.m.display.screenText();
+    const auto rows = host::screenText(b.m);
     const std::pair<int, std::string> expected[] = {
         {9, "(F1)  Sound turned on....... No         "},
         {10, "(F2)  Use a joystick........ Yes        "},
@@ -114,7 +115,7 @@ TEST(Menu, HandlersChangeTheValuesAndEachHandledKeyRedrawsThem) {
     prepare(b);
     std::vector<std::array<std::string, 25>> seen;
     auto press = [&b](Key k) { return [&b, k] { b.m.input.hostKeyPress(k.scanCode, k.character); }; };
-    auto look = [&] { seen.push_back(b.m.display.screenText()); };
+    auto look = [&] { seen.push_back(host::screenText(b.m)); };
     b.scheduler.at(1'000'000, press(kF2));  // joystick on: its line at once, "F7" at the redraw
     b.scheduler.at(1'500'000, look);
     // Two keys handled before the redraw begins: two redraws, each showing the values of its time.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/loader/loader_rig.h"
+#include "host/common/screen_reader.h"
 #include "loader/sign_in.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(NameField, KeySequences) {
         SCOPED_TRACE(c.what);
         LoaderBench b;
         b.textScreen40();
-        b.m.display.moveCursor(kFieldRow, kFieldColumn);
+        b.m.text.moveCursor(kFieldRow, kFieldColumn);
         b.type(c.keys);
         EXPECT_EQ(loader::readNameField(b.l, 10), c.text);
         EXPECT_EQ(b.text(kFieldRow, kFieldColumn, 10), c.field);
@@ -76,11 +77,11 @@ TEST(NameField, ShowsUnderscoresAndStepsBackOverThem) {
     // The editor waits for Enter for ever; the bench's deadline ends the wait.
     LoaderBench b;
     b.textScreen40();
-    b.m.display.print("name: ");
+    b.m.text.print("name: ");
     b.type(typing("abc") + std::vector{kBackspace});
     EXPECT_THROW(loader::readNameField(b.l, 10), pc::PowerOff);
     EXPECT_EQ(b.text(1, 7, 11), "AB________ ");
-    EXPECT_EQ(b.m.display.cursorColumnNow(), 9);  // on the first free underscore
+    EXPECT_EQ(b.m.text.cursorColumnNow(), 9);  // on the first free underscore
     EXPECT_EQ(b.tickTonesOf(1000), 0);
 }
 
@@ -98,7 +99,7 @@ TEST(SignIn, DrawsTheScreenAndAsksAgainForAnEmptyName) {
     b.type(std::vector{kEnter} + typing("anna") + std::vector{kEnter});
     loader::signIn(b.l);
 
-    const auto screen = b.m.display.screenText();
+    const auto screen = host::screenText(b.m);
     EXPECT_EQ(screen[0], "\xC9" + std::string(37, '\xCD') + "\xBB ");
     for (int row : {1, 3}) EXPECT_EQ(screen[row], "\xBA" + std::string(37, ' ') + "\xBA ") << row;
     EXPECT_EQ(screen[2], "\xBA              Prism Racer            \xBA ");

@@ -7,6 +7,7 @@
 #include "services/runner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -124,8 +125,11 @@ TEST(MachineAttachments, AListenerMayDropItsOwnHandleAndAHandleMayOutliveTheMach
 }
 
 TEST(MachineHandOff, TheOtherProgramMustBeInTheProgramFolderUnlessEveryProgramIsAccepted) {
+    // The executable is found as the file services find a file: a regular file (or a link to
+    // one) of that name in any case; a folder of that name is none.
     pc::ScratchFolder folder;
     testing_support::writeBytes(folder.path() / "PRZR", "");
+    std::filesystem::create_directory(folder.path() / "bik1");
     const auto handOff = [&](const std::function<void(pc::Machine&)>& setUp, const std::string& program) {
         pc::Machine m;
         setUp(m);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/game/frame_rig.h"
+#include "game/frame/keys.h"
 #include "game/frame/quit.h"
-#include "game/play/controls.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ protected:
     }
 
     void expectPlainTextScreen() {
-        EXPECT_EQ(rig.m.display.screenMode(), 0);
-        EXPECT_EQ(rig.m.display.textColumns(), 80);
+        EXPECT_EQ(rig.m.adapter.screenMode(), 0);
+        EXPECT_EQ(rig.m.adapter.textColumns(), 80);
         EXPECT_FALSE(rig.m.sound.speaker().output().sounding);
     }
 
@@ -132,8 +132,8 @@ TEST(QuitDuringPlay, F3MidLevelQuitsAndTheNextStartAsksForTheLoader) {
     EXPECT_EQ(ending.kind, Ending::Exit);
     EXPECT_EQ(ending.status, 0);
     EXPECT_FALSE(rig.exists("CHAIN.DAT"));
-    EXPECT_EQ(rig.m.display.screenMode(), 0);
-    EXPECT_EQ(rig.m.display.textColumns(), 80);
+    EXPECT_EQ(rig.m.adapter.screenMode(), 0);
+    EXPECT_EQ(rig.m.adapter.textColumns(), 80);
     EXPECT_FALSE(rig.m.sound.speaker().output().sounding);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rig.row(row), "") << "row " << row;
 

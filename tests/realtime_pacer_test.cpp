@@ -137,6 +137,19 @@ TEST(RealTimePacer, AShorterStepBringsTheScheduledStepNearer) {
     EXPECT_EQ(m.wallElapsedUs(), 20000);
 }
 
+TEST(RealTimePacer, WaitsForAVisibleMomentWithinAStep) {
+    PacedMachine m;
+    m.machine.advanceTo(10000);
+    // The program runs ahead to 11.3 ms within its step, then marks its tick: the wait ends at
+    // that moment, not at the step's end; a moment already past does not wait at all.
+    m.pump.waitsUs.clear();
+    m.pacer.waitUntil(11300);
+    EXPECT_EQ(m.pump.waitsUs, (std::vector<pc::Micros>{1300}));
+    EXPECT_EQ(m.wallElapsedUs(), 11300);
+    m.pacer.waitUntil(11000);
+    EXPECT_EQ(m.pump.waitsUs.size(), 1u);
+}
+
 TEST(RealTimePacer, InputEndsTheWaitAndTheNextStepMakesUpForIt) {
     PacedMachine m(10000);
     m.machine.advanceTo(10000);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "host/common/screen_reader.h"
 #include "loader/loader.h"
 #include "services/files.h"
 #include "services/machine.h"
@@ -37,7 +38,7 @@ constexpr Key kEnter{28, 13}, kSpace{57, ' '};
 constexpr Key function(int n) { return {static_cast<std::uint8_t>(58 + n), 0}; }
 
 bool shows(const pc::Machine& m, const std::string& text) {
-    for (const std::string& row : m.display.screenText()) {
+    for (const std::string& row : host::screenText(m)) {
         if (row.find(text) != std::string::npos) return true;
     }
     return false;
@@ -150,7 +151,7 @@ public:
         ending.result = pc::runSystem(m, programs, first);
         ending.stepsDone = player.done();
         ending.endUs = m.now();
-        for (const std::string& row : m.display.screenText()) ending.screen += row + "\n";
+        for (const std::string& row : host::screenText(m)) ending.screen += row + "\n";
         return ending;
     }
 
@@ -266,7 +267,7 @@ TEST(SoakFaults, APauseAtTheEndMenuLeavesThePlayEventsOff) {
         for (Steps::Step step : {onScreen("3 - Quit", press(function(1))), onScreen("Hit Key", press(kEnter)),
                                  after(300 * kMs, press(function(10))),
                                  after(300 * kMs, [&energyCells](pc::Machine& m) {
-                                     energyCells = m.display.screenText()[24].substr(29, 5);
+                                     energyCells = host::screenText(m)[24].substr(29, 5);
                                  }),
                                  after(100 * kMs, press(Key{4, '3'}))}) {
             steps.push_back(std::move(step));

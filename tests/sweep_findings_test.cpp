@@ -3,6 +3,7 @@
 // showed it. They must stay mended: every trial ends well.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct Finding {
     std::vector<std::string> keys;   // empty: the power-cut sweep
     const char* fault;               // what it showed before the mend
 };
+
+void PrintTo(const Finding& f, std::ostream* os) { *os << f.label; }
 
 class SweepFindings : public ::testing::TestWithParam<Finding> {};
 
@@ -32,7 +35,8 @@ TEST_P(SweepFindings, EveryTrialEndsWell) {
         options.cutTrials = 0;
     }
     const sweep::Report report = sweep::runSweep(options);
-    EXPECT_EQ(report.states + report.sequences, 1) << "the span is no longer reached";
+    // A name may be both a state and a sequence (the quit path): the one this finding sweeps.
+    EXPECT_EQ(f.keys.empty() ? report.sequences : report.states, 1) << "the span is no longer reached";
     EXPECT_GT(report.keyTrials + report.cuts, 0);
     std::string failures;
     for (const std::string& failure : report.failures) failures += failure + "\n";

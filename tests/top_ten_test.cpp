@@ -68,8 +68,8 @@ protected:
     }
 
     std::uint8_t attributeAt(int row, int column) const {
-        const int columns = rig.m.display.textColumns();
-        return rig.m.display.memory().get(((row - 1) * columns + (column - 1)) * 2 + 1);
+        const int columns = rig.m.adapter.textColumns();
+        return rig.m.adapter.memory().get(((row - 1) * columns + (column - 1)) * 2 + 1);
     }
 
     Rig rig;

@@ -75,29 +75,29 @@ std::string numberText(int value) {
 }
 
 void drawCompass(Loader& l) {
-    auto& d = l.m.display;
+    auto& t = l.m.text;
     auto& g = l.m.graphics;
     l.step(kCalibrationLine + 500);
     pc::ImageArray compass(452);
     g.loadImageFile("comp.sav", compass);
     g.putImage(305, 104, compass, pc::PutAction::Copy);
     l.step(kCalibrationLine + 510);
-    d.moveCursor(13, 40);
-    d.print("North");
-    d.moveCursor(18, 40);
-    d.print("South");
+    t.moveCursor(13, 40);
+    t.print("North");
+    t.moveCursor(18, 40);
+    t.print("South");
     // The side labels are printed in the corner, captured as pictures and put beside the rose.
     l.step(kCalibrationLine + 520);
     pc::ImageArray east(102);
     pc::ImageArray west(102);
-    d.moveCursor(1, 1);
-    d.print("East");
+    t.moveCursor(1, 1);
+    t.print("East");
     g.captureImage(0, 0, 32, 7, east);
-    d.moveCursor(1, 1);
-    d.print("West");
+    t.moveCursor(1, 1);
+    t.print("West");
     g.captureImage(0, 0, 32, 7, west);
-    d.moveCursor(1, 1);
-    d.print(pc::Display::blanks(4));
+    t.moveCursor(1, 1);
+    t.print(pc::Text::blanks(4));
     l.step(kCalibrationLine + 530);
     g.putImage(270, 117, west, pc::PutAction::Copy);
     g.putImage(367, 117, east, pc::PutAction::Copy);
@@ -107,29 +107,29 @@ void drawCompass(Loader& l) {
 StickReading showStickPosition(Loader& l) {
     const shared::JoystickCalibration& c = l.state.calibration;
     l.step(kCalibrationLine + 600);
-    l.m.display.moveCursor(25, 50);
+    l.m.text.moveCursor(25, 50);
     l.m.input.readStick(0);
     const auto x = static_cast<Int>(l.m.input.readStick(c.stickAxisX));
     const auto y = static_cast<Int>(l.m.input.readStick(c.stickAxisY));
-    l.m.display.printFormatted("X = ####   Y = ####", {static_cast<double>(x), static_cast<double>(y)});
+    l.m.text.printFormatted("X = ####   Y = ####", {static_cast<double>(x), static_cast<double>(y)});
     return {x, y};
 }
 
 // Shows the prompt and follows the stick until either button of the chosen stick is held;
 // returns the readings taken just after that.
 StickReading readStickPosition(Loader& l, const std::string& prompt) {
-    auto& d = l.m.display;
+    auto& t = l.m.text;
     const shared::JoystickCalibration& c = l.state.calibration;
     l.step(kCalibrationLine + 700);
-    d.moveCursor(3, 1);
-    d.print(pc::Display::blanks(159));  // row 3 and all but the last column of row 4
+    t.moveCursor(3, 1);
+    t.print(pc::Text::blanks(159));  // row 3 and all but the last column of row 4
     l.step(kCalibrationLine + 710);
     l.m.input.setButtonPolling(true);
     l.step(kCalibrationLine + 720);
-    d.moveCursor(3, 1);
-    d.print(prompt);
-    d.moveCursor(4, 1);
-    d.printLine("Press either joystick button when the joystick is in position.");
+    t.moveCursor(3, 1);
+    t.print(prompt);
+    t.moveCursor(4, 1);
+    t.printLine("Press either joystick button when the joystick is in position.");
     // A button still held from the last position counts at once: only the travel test of the
     // caller makes the player move on.
     StickReading reading;
@@ -142,7 +142,7 @@ StickReading readStickPosition(Loader& l, const std::string& prompt) {
     }
     l.step(kCalibrationLine + 740);
     l.m.input.setButtonPolling(false);
-    d.moveCursor(7, 1);
+    t.moveCursor(7, 1);
     return reading;
 }
 
@@ -159,14 +159,14 @@ void chooseButton(Calibration& cal) {
             cal.buttonChosen = true;
             c.stickAxisX = choice.stickAxisX;
             c.stickAxisY = choice.stickAxisY;
-            l.m.display.moveCursor(25, 1);
-            l.m.display.print(choice.message);
+            l.m.text.moveCursor(25, 1);
+            l.m.text.print(choice.message);
         });
     }
     cal.buttonChosen = false;
     l.step(kCalibrationLine + 50);
-    l.m.display.moveCursor(3, 1);
-    l.m.display.print("Press the button you wish to use for the energy barrier");
+    l.m.text.moveCursor(3, 1);
+    l.m.text.print("Press the button you wish to use for the energy barrier");
     l.step(kCalibrationLine + 60);
     for (int button : kButtonTraps) l.m.input.setButtonTrap(button, pc::TrapMode::On);
     while (!cal.buttonChosen) l.step(kCalibrationLine + 61);
@@ -197,7 +197,7 @@ void calibrateDirection(Calibration& cal, const Direction& dir) {
         const int extreme = horizontal ? r.x : r.y;
         const int centre = horizontal ? cal.centreX : cal.centreY;
         l.step(kCalibrationLine + 230);
-        l.m.display.moveCursor(dir.row, dir.column);
+        l.m.text.moveCursor(dir.row, dir.column);
         DirectionTest test = makeDirectionTest(l, extreme, centre);
         c.*dir.axis = axis;
         c.*dir.op = std::move(test.op);
@@ -215,32 +215,33 @@ DirectionTest makeDirectionTest(Loader& l, int extreme, int centre) {
     // Single precision, as the comparison limits always were.
     const float limit = static_cast<float>(centre) - static_cast<float>(centre - extreme) * 0.6667f;
     test.limit = pc::roundToInteger(l.m, limit);
-    l.m.display.print(test.op);
-    l.m.display.printInteger(test.limit);
-    l.m.display.newLine();
+    l.m.text.print(test.op);
+    l.m.text.printInteger(test.limit);
+    l.m.text.newLine();
     return test;
 }
 
 void calibrateJoystick(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     Calibration cal(l);
 
     l.step(kCalibrationLine);
     d.setScreenMode(2, 0);
     l.m.outPort(0x3D9, 0x0B);  // foreground light cyan on the two-colour screen
     d.clearScreen();
-    d.setKeyLine(false);
+    t.setKeyLine(false);
     l.step(kCalibrationLine + 20);
-    d.moveCursor(1, 25);
-    d.print("PrismRacer Joystick Calibration");
+    t.moveCursor(1, 25);
+    t.print("PrismRacer Joystick Calibration");
     l.step(kCalibrationLine + 30);
     drawCompass(l);
 
     chooseButton(cal);
 
     l.step(kCalibrationLine + 70);
-    d.moveCursor(24, 50);
-    d.print("Current Joystick Position");
+    t.moveCursor(24, 50);
+    t.print("Current Joystick Position");
     l.step(kCalibrationLine + 80);
     const StickReading centre = readStickPosition(l, "Move the Joystick to -CENTER- position.");
     cal.centreX = centre.x;

@@ -15,11 +15,12 @@ constexpr int kHandOffFile = 1;
 
 void startGame(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     const LoaderState& s = l.state;
     l.step(3000);
     d.setColour(31);
-    d.moveCursor(25, 1);
-    d.print("Wait...");
+    t.moveCursor(25, 1);
+    t.print("Wait...");
     d.setColour(15);
 
     // The player's record, then the count that puts a new player on file.
@@ -28,7 +29,7 @@ void startGame(Loader& l) {
     const shared::PlayerRecord record{s.playerName, s.soundOn,    s.joystickOn,   s.highScore,
                                       s.challengeLevel, s.skillLevel, s.highScoreDate};
     shared::savePlayer(l.m, s.playerCount, s.recordNumber, record, kRecordsFile);
-    d.moveCursor(23, 1);
+    t.moveCursor(23, 1);
 
     l.step(3020);
     const shared::HandOffSettings settings{s.soundOn,    s.joystickOn, s.challengeLevel,

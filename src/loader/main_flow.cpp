@@ -22,14 +22,15 @@ constexpr int kColourStopLine = 9000;
 
 [[noreturn]] void refuseWithoutColour(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     l.step(kColourStopLine - 10);
     d.clearScreen();
     d.setScreenMode(0, 0, 0);
     l.m.sound.beep();
-    d.printLine("Color graphics card not available");
+    t.printLine("Color graphics card not available");
     l.m.sound.beep();
-    d.printLine();
-    d.printLine("PrismRacer requires color graphics to run");
+    t.printLine();
+    t.printLine("PrismRacer requires color graphics to run");
     l.step(kColourStopLine);
     l.m.stopProgram();
 }
@@ -75,12 +76,13 @@ void readHandOffFile(Loader& l) {
 
 void runLoader(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     LoaderState& s = l.state;
 
     loadTables(l);
 
     l.step(20);
-    d.setKeyLine(false);
+    t.setKeyLine(false);
     d.clearScreen();
 
     l.step(30);
@@ -97,7 +99,7 @@ void runLoader(Loader& l) {
     s.challengeLevel = 1;
     s.skillLevel = 0;
     s.highScore = 0;
-    s.highScoreDate = "* No Date *";
+    s.highScoreDate = shared::kNoDateText;
 
     readStickFile(l);
     readHandOffFile(l);

@@ -47,6 +47,7 @@ void toggleSound(Loader& l) {
 
 void toggleJoystick(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     l.step(2310);
     if (l.state.joystickOn != 0) {
         l.state.joystickOn = kFalse;
@@ -56,9 +57,9 @@ void toggleJoystick(Loader& l) {
         l.m.input.setKeyTrap(kCalibrateKey, pc::TrapMode::On);
     }
     l.step(2315);
-    d.moveCursor(kCalibrateRow, 1);
+    t.moveCursor(kCalibrateRow, 1);
     d.setColour(10);
-    d.print(l.state.joystickOn != 0 ? kCalibrateLine : pc::Display::blanks(23));
+    t.print(l.state.joystickOn != 0 ? kCalibrateLine : pc::Text::blanks(23));
     ++l.state.menuEvents;
 }
 
@@ -76,10 +77,11 @@ void nextSkillLevel(Loader& l) {
 
 void switchMonitorType(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     l.step(2380);
     d.setColour(31);
-    d.moveCursor(25, 1);
-    d.print("Wait...");
+    t.moveCursor(25, 1);
+    t.print("Wait...");
     d.setColour(15);
     l.state.rgbMonitor = l.state.rgbMonitor != 0 ? kFalse : kTrue;
     l.step(2382);
@@ -88,8 +90,8 @@ void switchMonitorType(Loader& l) {
     if (l.state.rgbMonitor == 0) shared::deleteMonitorMarker(l.m);
     l.step(2384);
     d.setColour(31);
-    d.moveCursor(25, 1);
-    d.print(pc::Display::blanks(7));
+    t.moveCursor(25, 1);
+    t.print(pc::Text::blanks(7));
     d.setColour(15);
     ++l.state.menuEvents;
 }
@@ -138,57 +140,59 @@ void menuKeysOffForQuit(Loader& l) {
 
 void drawMenu(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     LoaderState& s = l.state;
     l.step(2000);
     d.setColour(10);
-    d.moveCursor(25, 1);
-    d.print(pc::Display::blanks(8));  // the sign-in's "Wait..."
+    t.moveCursor(25, 1);
+    t.print(pc::Text::blanks(8));  // the sign-in's "Wait..."
 
     l.step(2010);
-    d.moveCursor(kSoundRow, 1);
+    t.moveCursor(kSoundRow, 1);
     for (const char* line : {"(  )  Sound turned on.......", "(  )  Use a joystick........", "",
                              "(  )  Challenge Level.......", "", "(  )  Skill Level...........", "",
                              "(  )  Start the game", "(  )  Quit, Return to system", ""}) {
-        d.printLine(line);
+        t.printLine(line);
     }
 
     l.step(2020);
-    d.print("High score:");
+    t.print("High score:");
     d.setColour(15);
-    d.printNumber(s.highScore);
-    d.newLine();
+    t.printNumber(s.highScore);
+    t.newLine();
     d.setColour(10);
-    d.print("      Date: ");
+    t.print("      Date: ");
     d.setColour(15);
-    d.printLine(s.highScoreDate);
+    t.printLine(s.highScoreDate);
 
     l.step(2030);
     s.menuEvents = 1;
     if (s.joystickOn != 0) {
-        d.moveCursor(kCalibrateRow, 1);
+        t.moveCursor(kCalibrateRow, 1);
         d.setColour(10);
-        d.print(kCalibrateLine);
+        t.print(kCalibrateLine);
     }
-    d.moveCursor(kMonitorRow, 1);
+    t.moveCursor(kMonitorRow, 1);
     d.setColour(10);
-    d.print("(  ) Monitor type..........");
+    t.print("(  ) Monitor type..........");
 }
 
 void drawMenuValues(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     const LoaderState& s = l.state;
     l.step(2100);
     d.setColour(15);
-    d.moveCursor(kSoundRow, kValueColumn);
-    d.print(yesNo(s.soundOn));
-    d.moveCursor(kJoystickRow, kValueColumn);
-    d.print(yesNo(s.joystickOn));
+    t.moveCursor(kSoundRow, kValueColumn);
+    t.print(yesNo(s.soundOn));
+    t.moveCursor(kJoystickRow, kValueColumn);
+    t.print(yesNo(s.joystickOn));
 
     l.step(2110);
-    d.moveCursor(kChallengeRow, kNumberColumn);
-    d.printInteger(s.challengeLevel);
-    d.moveCursor(kChallengeRow + 1, kNameColumn);
-    d.print(entry(l, l.tables.challengeNames, s.challengeLevel) + pc::Display::blanks(4));
+    t.moveCursor(kChallengeRow, kNumberColumn);
+    t.printInteger(s.challengeLevel);
+    t.moveCursor(kChallengeRow + 1, kNameColumn);
+    t.print(entry(l, l.tables.challengeNames, s.challengeLevel) + pc::Text::blanks(4));
 
     // The rank's colour; black cannot show on the black background, so "Black" is black on grey.
     l.step(2120);
@@ -203,32 +207,32 @@ void drawMenuValues(Loader& l) {
                                                     {kSkillRow, "F4"},     {kStartRow, "F5"},    {kQuitRow, "F6"},
                                                     {kMonitorRow, "F8"}};
     for (const auto& [row, name] : keyNames) {
-        d.moveCursor(row, 2);
-        d.print(name);
+        t.moveCursor(row, 2);
+        t.print(name);
     }
     if (s.joystickOn != 0) {
-        d.moveCursor(kCalibrateRow, 2);
-        d.print("F7");
+        t.moveCursor(kCalibrateRow, 2);
+        t.print("F7");
     }
 
     l.step(2130);
-    d.moveCursor(kSkillRow, kNumberColumn);
-    d.printInteger(s.skillLevel);
-    d.moveCursor(kSkillRow + 1, kNameColumn);
+    t.moveCursor(kSkillRow, kNumberColumn);
+    t.printInteger(s.skillLevel);
+    t.moveCursor(kSkillRow + 1, kNameColumn);
     if (rankColour != 0) {
         d.setColour(rankColour + 16);
     } else {
         d.setColour(16, 7);
     }
-    d.print(entry(l, l.tables.rankNames, rank));
+    t.print(entry(l, l.tables.rankNames, rank));
     d.setColour(15, 0);
-    d.print(" Rider.");
-    d.print(pc::Display::blanks(40 - d.cursorColumnNow()));
+    t.print(" Rider.");
+    t.print(pc::Text::blanks(40 - t.cursorColumnNow()));
 
     l.step(2140);
-    d.moveCursor(kMonitorRow, kNumberColumn);
+    t.moveCursor(kMonitorRow, kNumberColumn);
     d.setColour(15);
-    d.print(s.rgbMonitor != 0 ? "RGB      " : "Composite");
+    t.print(s.rgbMonitor != 0 ? "RGB      " : "Composite");
 
     installHandlers(l);
 }

@@ -1,5 +1,6 @@
 #include "loader/sign_in.h"
 
+#include "services/ascii.h"
 #include "services/machine.h"
 #include "shared/player_records.h"
 
@@ -27,47 +28,45 @@ char readCharacter(Loader& l) {
 }
 
 void eraseLastCharacter(Loader& l, std::string& typed) {
-    auto& d = l.m.display;
+    auto& t = l.m.text;
     l.step(1140);
-    d.moveCursor({}, d.cursorColumnNow() - 1);
-    d.print(std::string(1, kUnderscore));
-    d.moveCursor({}, d.cursorColumnNow() - 1);
+    t.moveCursor({}, t.cursorColumnNow() - 1);
+    t.print(std::string(1, kUnderscore));
+    t.moveCursor({}, t.cursorColumnNow() - 1);
     typed.pop_back();
 }
 
 void drawFrame(Loader& l) {
-    auto& d = l.m.display;
-    d.printLine(std::string(1, '\xC9') + pc::Display::repeatCharacter(37, 0xCD) + '\xBB');
+    auto& t = l.m.text;
+    t.printLine(std::string(1, '\xC9') + pc::Text::repeatCharacter(37, 0xCD) + '\xBB');
     for (int row = 2; row <= 4; ++row) {
-        d.moveCursor(row, 1);
-        d.print("\xBA");
-        d.moveCursor(row, 39);
-        d.print("\xBA");
+        t.moveCursor(row, 1);
+        t.print("\xBA");
+        t.moveCursor(row, 39);
+        t.print("\xBA");
     }
-    d.moveCursor(5, 1);
-    d.printLine(std::string(1, '\xC8') + pc::Display::repeatCharacter(37, 0xCD) + '\xBC');
+    t.moveCursor(5, 1);
+    t.printLine(std::string(1, '\xC8') + pc::Text::repeatCharacter(37, 0xCD) + '\xBC');
 }
 
 }  // namespace
 
-char upcaseChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string readNameField(Loader& l, int maxLength) {
-    auto& d = l.m.display;
+    auto& t = l.m.text;
     l.step(1100);
     std::string typed;
-    d.print(std::string(static_cast<std::size_t>(maxLength), kUnderscore));
-    d.moveCursor({}, d.cursorColumnNow() - maxLength);
+    t.print(std::string(static_cast<std::size_t>(maxLength), kUnderscore));
+    t.moveCursor({}, t.cursorColumnNow() - maxLength);
     for (;;) {
         l.step(1110);
-        const char c = upcaseChar(readCharacter(l));
+        const char c = pc::asciiUpper(readCharacter(l));
         const auto code = static_cast<unsigned char>(c);
         if (c == kBackspace) {
             if (!typed.empty()) eraseLastCharacter(l, typed);
             continue;
         }
         if (c == kEnter) {
-            d.print(pc::Display::blanks(maxLength - static_cast<int>(typed.size())));
+            t.print(pc::Text::blanks(maxLength - static_cast<int>(typed.size())));
             return typed;
         }
         // A double quote would end the name early in the hand-off and top-ten files, which
@@ -78,7 +77,7 @@ std::string readNameField(Loader& l, int maxLength) {
         }
         l.step(1120);
         typed += c;
-        d.print(std::string(1, c));
+        t.print(std::string(1, c));
         if (static_cast<int>(typed.size()) < maxLength) continue;
 
         // The field is full: only Backspace and Enter go on.
@@ -114,6 +113,7 @@ void lookUpPlayer(Loader& l) {
 
 void signIn(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     LoaderState& s = l.state;
     for (;;) {
         l.step(1000);
@@ -123,30 +123,30 @@ void signIn(Loader& l) {
 
         l.step(1010);
         d.setColour(12);
-        d.moveCursor(3, 16);
-        d.print("Prism Racer");
-        d.moveCursor(7, 1);
+        t.moveCursor(3, 16);
+        t.print("Prism Racer");
+        t.moveCursor(7, 1);
         d.setColour(10);
-        d.print(" Input Player's name... ");
+        t.print(" Input Player's name... ");
         d.setColour(15);
 
         if (s.skipNameEntry != 0) {
             // Back from a calibration: the player is signed in already.
-            d.print(s.playerName);
+            t.print(s.playerName);
             s.skipNameEntry = kFalse;
             return;
         }
 
         l.step(1020);
         const std::string typed = readNameField(l, kNameLength);
-        d.newLine();
+        t.newLine();
         s.playerName = (typed + std::string(kNameLength, ' ')).substr(0, kNameLength);
         if (typed.empty()) continue;
 
         l.step(1030);
         d.setColour(31);
-        d.moveCursor(25, 1);
-        d.print("Wait...");
+        t.moveCursor(25, 1);
+        t.print("Wait...");
         d.setColour(15);
         lookUpPlayer(l);
         return;

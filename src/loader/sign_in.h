@@ -12,7 +12,6 @@ namespace loader {
 void signIn(Loader& l);
 // The fixed-width line editor; returns the typed text (0 to maxLength characters).
 std::string readNameField(Loader& l, int maxLength);
-char upcaseChar(char c);
 // Finds or allots the player's record; leaves "USER.DAT" open as file 1 for startGame.
 void lookUpPlayer(Loader& l);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shared/handoff_file.h"
+#include "shared/player_records.h"
 
 namespace loader {
 
@@ -21,7 +22,7 @@ struct LoaderState {
     Int skillLevel = 0;
     Int rgbMonitor = kFalse;
     float highScore = 0;
-    std::string highScoreDate = "* No Date *";
+    std::string highScoreDate{shared::kNoDateText};
     std::string playerName;  // exactly 10 characters after sign-in
     Int recordNumber = 0;
     Int playerCount = 0;

@@ -153,7 +153,7 @@ void setUp(Intro& in) {
     l.step(kIntroLine);
     for (int key : kMenuKeysOffDuringIntro) l.m.input.setKeyTrap(key, pc::TrapMode::Off);
     l.step(kIntroLine + 10);
-    l.m.display.setKeyLine(false);
+    l.m.text.setKeyLine(false);
     l.step(kIntroLine + 20);
     if (l.state.rgbMonitor != 0) {
         in.introBackground = 9;
@@ -272,19 +272,19 @@ void bursts(Intro& in) {
 
 [[noreturn]] void closingScreen(Intro& in) {
     Loader& l = in.l;
-    auto& d = l.m.display;
+    auto& t = l.m.text;
     in.phase(IntroPhase::Closing);
     // The closing screen always ends with the game: the skip is no longer armed here.
     l.step(kIntroLine + 400);
-    d.moveCursor(1, 4);
-    d.print("Meridian Ledger Press Ltd. presents");
+    t.moveCursor(1, 4);
+    t.print("Meridian Ledger Press Ltd. presents");
     l.m.outPort(0x61, static_cast<std::uint8_t>(in.speakerSaved));  // the speaker falls silent
-    d.newLine();
+    t.newLine();
     l.step(kIntroLine + 420);
-    d.moveCursor(22, 19);
-    d.printLine("by:");
-    d.moveCursor(24, 7);
-    d.print("Bluestream Software Workshop");
+    t.moveCursor(22, 19);
+    t.printLine("by:");
+    t.moveCursor(24, 7);
+    t.print("Bluestream Software Workshop");
     l.step(kIntroLine + 430);
     l.m.graphics.putImage(kLettersX, kClosingLettersY, in.lettersImage, pc::PutAction::Copy);
     l.step(kIntroLine + 440);
@@ -297,30 +297,31 @@ void bursts(Intro& in) {
 
 void showTitleScreen(Loader& l) {
     auto& d = l.m.display;
+    auto& t = l.m.text;
     l.step(kTitleLine);
-    d.moveCursor(1, 3);
+    t.moveCursor(1, 3);
     d.setColour(9, 0, 0);
     l.step(kTitleLine + 10);
     const std::array<const std::string*, 5> frame = {&kFrameTop, &kFrameTrademark, &kFrameMiddle, &kFrameMiddle,
                                                      &kFrameBottom};
     for (int row = 1; row <= 5; ++row) {
-        d.moveCursor(row, 3);
-        d.print(*frame[static_cast<std::size_t>(row - 1)]);
+        t.moveCursor(row, 3);
+        t.print(*frame[static_cast<std::size_t>(row - 1)]);
     }
     l.step(kTitleLine + 20);
     d.setColour(12);
-    d.moveCursor(3, 16);
-    d.print("Prism Racer");
+    t.moveCursor(3, 16);
+    t.print("Prism Racer");
     l.step(kTitleLine + 30);
     d.setColour(15);
-    d.moveCursor(7, 1);
-    for (std::string_view line : kNotice) d.printLine(line);
+    t.moveCursor(7, 1);
+    for (std::string_view line : kNotice) t.printLine(line);
     l.step(kTitleLine + 40);
     for (const Credit& credit : kCredits) {
-        d.moveCursor(credit.row, credit.column);
-        d.print(credit.label);
+        t.moveCursor(credit.row, credit.column);
+        t.print(credit.label);
         d.setColour(10);
-        d.print(credit.name);
+        t.print(credit.name);
         d.setColour(15);
     }
     // Shown for five changes of the clock's seconds: four to five seconds; no key shortens it.

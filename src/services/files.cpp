@@ -1,5 +1,6 @@
 #include "services/files.h"
 
+#include "services/ascii.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 
@@ -25,19 +26,6 @@ namespace {
 
 constexpr char kEndOfFileByte = 0x1A;
 
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upperCase(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), upperChar);
-    return out;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperChar(x) == upperChar(y); });
-}
-
 bool isNameCharacter(unsigned char c) {
     if (c >= 128) return true;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -47,7 +35,7 @@ bool isNameCharacter(unsigned char c) {
 bool isDeviceName(std::string_view base) {
     static constexpr std::array<std::string_view, 12> kDevices = {
         "CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
-    const std::string upper = upperCase(base);
+    const std::string upper = asciiUpper(base);
     return std::find(kDevices.begin(), kDevices.end(), upper) != kDevices.end();
 }
 
@@ -214,26 +202,28 @@ struct Files::State {
     fs::path folder = ".";
     FileTable table;
     std::uint64_t nameChanges = 0;
+    std::uint64_t asideFiles = 0;  // names the files written aside
 
-    // The folder entry a plain name stands for: a regular file whose name equals it ignoring
-    // case. A Linux folder may hold several spellings; the upper-case one (as the programs
-    // create it) wins, then the smallest, so the choice never changes between calls.
-    std::optional<std::string> findEntry(std::string_view name) const {
-        std::optional<std::string> best;
-        const std::string upper = upperCase(name);
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string entry = it->path().filename().string();
-            if (!sameIgnoringCase(entry, name)) continue;
-            std::error_code typeEc;
-            if (!it->is_regular_file(typeEc)) continue;
-            const auto rank = [&](const std::string& s) { return std::make_pair(s != upper, s); };
-            if (!best || rank(entry) < rank(*best)) best = std::move(entry);
-        }
-        return best;
-    }
+    std::optional<std::string> findEntry(std::string_view name) const { return findFileIgnoringCase(folder, name); }
     fs::path pathOf(const std::string& entry) const { return folder / entry; }
 };
+
+// A Linux folder may hold several spellings of one name; the upper-case one (as the programs
+// create it) wins, then the smallest, so the choice never changes between calls.
+std::optional<std::string> findFileIgnoringCase(const fs::path& folder, std::string_view name) {
+    std::optional<std::string> best;
+    const std::string upper = asciiUpper(name);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (!equalIgnoringCase(entry, name)) continue;
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc)) continue;
+        const auto rank = [&](const std::string& s) { return std::make_pair(s != upper, s); };
+        if (!best || rank(entry) < rank(*best)) best = std::move(entry);
+    }
+    return best;
+}
 
 Files::Files(Machine& machine) : machine_(machine), state_(std::make_unique<State>()) {}
 Files::~Files() = default;
@@ -255,7 +245,7 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
     auto file = std::make_unique<OpenFile>();
     file->mode = mode;
     const std::optional<std::string> entry = state_->findEntry(name);
-    const fs::path path = state_->pathOf(entry ? *entry : upperCase(name));
+    const fs::path path = state_->pathOf(entry ? *entry : asciiUpper(name));
 
     if (mode == FileMode::Input) {
         if (!entry) return kFileNotFound;
@@ -268,10 +258,15 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
         // Output replaces the old file by a new one, but only when it is closed: the lines are
         // written aside and the file takes the name in one step of the host. A power cut before
         // the close leaves the old file whole (a half-written STICK.DAT lost the calibration).
-        std::string aside = (state_->folder / (".out-" + upperCase(name) + "-XXXXXX")).string();
-        file->fd = Descriptor(::mkostemp(aside.data(), O_CLOEXEC));
-        if (!file->fd) return dosErrorFor(errno, true);
-        file->asidePath = aside;
+        // An old file that may not be written stays so (70), as when it was written in place.
+        if (entry && ::access(path.c_str(), W_OK) != 0) return dosErrorFor(errno, true);
+        // Created as the file itself would be (0666 less the umask), under a name of its own.
+        for (int attempt = 0; !file->fd; ++attempt) {
+            file->asidePath = state_->folder / (".out-" + asciiUpper(name) + "-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(++state_->asideFiles));
+            file->fd = Descriptor(::open(file->asidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!file->fd && (errno != EEXIST || attempt == 100)) return dosErrorFor(errno, true);
+        }
         file->finalPath = path;
     } else {
         // Random keeps the old file; a new one is created under the upper-case name, and
@@ -568,7 +563,7 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     if (!entry) machine_.raise(kFileNotFound);
     if (state_->findEntry(newName)) machine_.raise(kFileAlreadyExists);
     const fs::path from = state_->pathOf(*entry);
-    const fs::path to = state_->pathOf(upperCase(newName));
+    const fs::path to = state_->pathOf(asciiUpper(newName));
     ++state_->nameChanges;
     // RENAME_NOREPLACE: never replace whatever else may hold the new name meanwhile.
     int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
@@ -592,10 +587,10 @@ void Files::replaceFile(std::string_view newName, std::string_view oldName) {
     const auto entry = state_->findEntry(newName);
     if (!entry) machine_.raise(kFileNotFound);
     const fs::path from = state_->pathOf(*entry);
-    const fs::path to = state_->pathOf(upperCase(oldName));
+    const fs::path to = state_->pathOf(asciiUpper(oldName));
     ++state_->nameChanges;
     // The old file under another spelling goes first; the upper-case one is replaced in place.
-    if (const auto old = state_->findEntry(oldName); old && *old != upperCase(oldName)) {
+    if (const auto old = state_->findEntry(oldName); old && *old != asciiUpper(oldName)) {
         if (::unlink(state_->pathOf(*old).c_str()) != 0 && errno != ENOENT) machine_.raise(dosErrorFor(errno, true));
     }
     if (::rename(from.c_str(), to.c_str()) != 0) {
@@ -647,7 +642,7 @@ int runOnScratchFile(std::string_view name, std::string_view bytes, const std::f
     if (!isPlainDosName(name)) return kBadFileName;
     ScratchFolder scratch;
     if (scratch.path().empty()) return kDeviceIoError;
-    const fs::path path = scratch.path() / upperCase(name);
+    const fs::path path = scratch.path() / asciiUpper(name);
     {
         Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd || writeAt(fd.get(), bytes.data(), bytes.size(), 0) != 0) return kDeviceIoError;

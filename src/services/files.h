@@ -28,6 +28,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -165,6 +166,11 @@ private:
 
 // Whether `name` is a plain DOS file name that the file services accept.
 bool isPlainDosName(std::string_view name);
+
+// The entry of `folder` that `name` stands for: a regular file (or a link to one) whose name
+// equals it ignoring case; nothing when there is none or the folder cannot be read. The file
+// services find every file this way, and a hand-off finds the other program's executable.
+std::optional<std::string> findFileIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
 // Runs `step` with the machine's errors trapped, as a program step does that catches its own
 // failures ("if the file can be read ..."): returns 0 when the step ran through, else the number

@@ -1,13 +1,12 @@
-// Graphics: the drawing services of graphics modes 1 and 2, working on the display's video memory
-// in the adapter's interleaved layout. The graphics cursor and the path colour live in the
-// display, which resets them on a mode change or a clear.
+// Graphics: the drawing services of graphics modes 1 and 2, working on the adapter's video memory
+// in its interleaved layout.
 #include "services/graphics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "services/ascii.h"
 #include "services/machine.h"
 
 namespace pc {
@@ -36,30 +35,36 @@ std::int16_t ImageArray::word(std::size_t index) const {
 
 Graphics::Graphics(Machine& machine) : machine_(machine) {}
 
+void Graphics::homeCursor() {
+    cursorX_ = machine_.adapter.screenMode() == 2 ? 320 : 160;
+    cursorY_ = 100;
+    pathColour_ = 3;
+}
+
 // ---- Adapter-level pixel access ---------------------------------------------------------------
 
 int Graphics::width() const {
-    switch (machine_.display.screenMode()) {
+    switch (machine_.adapter.screenMode()) {
         case 1: return 320;
         case 2: return 640;
         default: return 0;
     }
 }
 
-int Graphics::bitsPerPixel() const { return machine_.display.screenMode() == 2 ? 1 : 2; }
+int Graphics::bitsPerPixel() const { return machine_.adapter.screenMode() == 2 ? 1 : 2; }
 
 bool Graphics::onScreen(int x, int y) const { return x >= 0 && x < width() && y >= 0 && y < kScreenRows; }
 
 int Graphics::pixel(int x, int y) const {
     if (!onScreen(x, y)) return 0;
-    const std::uint8_t* mem = machine_.display.memory().data();
+    const std::uint8_t* mem = machine_.adapter.memory().data();
     if (bitsPerPixel() == 2) return mem[graphicsRowOffset(y) + x / 4] >> (6 - 2 * (x % 4)) & 3;
     return mem[graphicsRowOffset(y) + x / 8] >> (7 - x % 8) & 1;
 }
 
 void Graphics::plot(int x, int y, int value) {
     if (!onScreen(x, y)) return;
-    VideoMemory& memory = machine_.display.memory();
+    VideoMemory& memory = machine_.adapter.memory();
     std::uint8_t* mem = memory.data();
     if (bitsPerPixel() == 2) {
         std::uint8_t& b = mem[graphicsRowOffset(y) + x / 4];
@@ -85,10 +90,10 @@ void Graphics::fillSpan(int y, int left, int right, int value) {
     for (int x = left; x < firstWhole * perByte; ++x) plot(x, y, value);
     std::uint8_t pattern = 0;
     for (int k = 0; k < perByte; ++k) pattern = static_cast<std::uint8_t>(pattern << bpp | (value & ((1 << bpp) - 1)));
-    std::uint8_t* row = machine_.display.memory().data() + graphicsRowOffset(y);
+    std::uint8_t* row = machine_.adapter.memory().data() + graphicsRowOffset(y);
     std::fill(row + firstWhole, row + endWhole, pattern);
     for (int x = endWhole * perByte; x <= right; ++x) plot(x, y, value);
-    machine_.display.memory().touch();
+    machine_.adapter.memory().touch();
 }
 
 int Graphics::biosReadPixel(int x, int y) {
@@ -99,7 +104,7 @@ int Graphics::biosReadPixel(int x, int y) {
 // ---- Checks and costs ------------------------------------------------------------------------
 
 void Graphics::requireGraphicsMode() {
-    if (machine_.display.screenMode() == 0) machine_.raise(kIllegalFunctionCall);
+    if (machine_.adapter.screenMode() == 0) machine_.raise(kIllegalFunctionCall);
 }
 
 int Graphics::pixelValue(Opt colour, int defaultColour) {
@@ -145,8 +150,8 @@ void Graphics::drawLine(int x1, int y1, int x2, int y2, Opt colour) {
     machine_.poll();
     requireGraphicsMode();
     const int value = pixelValue(colour, 3);
-    machine_.display.graphicsX = x2;
-    machine_.display.graphicsY = y2;
+    cursorX_ = x2;
+    cursorY_ = y2;
     const int pixels = lineClamped(x1, y1, x2, y2, value);
     chargeDrawing(machine_.timing().perLinePixel, pixels);
 }
@@ -155,8 +160,8 @@ void Graphics::fillBox(int x1, int y1, int x2, int y2, Opt colour) {
     machine_.poll();
     requireGraphicsMode();
     const int value = pixelValue(colour, 3);
-    machine_.display.graphicsX = x2;
-    machine_.display.graphicsY = y2;
+    cursorX_ = x2;
+    cursorY_ = y2;
     const int maxX = width() - 1, maxY = kScreenRows - 1;
     const int left = clampTo(std::min(x1, x2), 0, maxX), right = clampTo(std::max(x1, x2), 0, maxX);
     const int top = clampTo(std::min(y1, y2), 0, maxY), bottom = clampTo(std::max(y1, y2), 0, maxY);
@@ -170,8 +175,8 @@ void Graphics::setPoint(int x, int y, Opt colour) {
     machine_.poll();
     requireGraphicsMode();
     const int value = pixelValue(colour, 3);
-    machine_.display.graphicsX = x;
-    machine_.display.graphicsY = y;
+    cursorX_ = x;
+    cursorY_ = y;
     plot(x, y, value);  // nothing outside the screen
     chargeDrawing(machine_.timing().perLinePixel, 1);
 }
@@ -180,8 +185,8 @@ void Graphics::clearPoint(int x, int y, Opt colour) {
     machine_.poll();
     requireGraphicsMode();
     const int value = pixelValue(colour, 0);
-    machine_.display.graphicsX = x;
-    machine_.display.graphicsY = y;
+    cursorX_ = x;
+    cursorY_ = y;
     plot(x, y, value);
     chargeDrawing(machine_.timing().perLinePixel, 1);
 }
@@ -201,8 +206,8 @@ void Graphics::drawCircle(int x, int y, int radius, Opt colour, double aspect) {
     const int value = pixelValue(colour, 3);
     // The radius is a 16-bit argument like every other.
     if (radius < 0 || radius > 32767 || !std::isfinite(aspect) || aspect <= 0) machine_.raise(kIllegalFunctionCall);
-    machine_.display.graphicsX = x;
-    machine_.display.graphicsY = y;
+    cursorX_ = x;
+    cursorY_ = y;
     // Aspect = vertical / horizontal radius: below 1 the vertical radius shrinks, above 1 the
     // horizontal one, so the given radius is always the larger one.
     const int rx = aspect > 1 ? static_cast<int>(std::lround(radius / aspect)) : radius;
@@ -301,19 +306,18 @@ int Graphics::pathNumber(std::string_view commands, std::size_t& pos,
 void Graphics::drawPath(std::string_view commands, std::initializer_list<const std::int16_t*> variables) {
     machine_.poll();
     requireGraphicsMode();
-    Display& display = machine_.display;
     bool noMove = false;
     std::int64_t pixels = 0;
     std::size_t pos = 0;
     while (pos < commands.size()) {
-        const char command = static_cast<char>(std::toupper(static_cast<unsigned char>(commands[pos++])));
+        const char command = asciiUpper(commands[pos++]);
         if (command == ' ' || command == ';') continue;
         if (command == 'N') {
             noMove = true;
         } else if (command == 'C') {
             const int colour = pathNumber(commands, pos, variables);
             if (colour > 3) machine_.raise(kIllegalFunctionCall);
-            display.pathColour = colour;
+            pathColour_ = colour;
         } else if (command == 'M') {
             while (pos < commands.size() && commands[pos] == ' ') ++pos;
             int xSign = 0;  // 0: absolute
@@ -332,12 +336,12 @@ void Graphics::drawPath(std::string_view commands, std::initializer_list<const s
             const int y = ySign * pathNumber(commands, pos, variables);
             // The target stays within the 16-bit range of the graphics cursor.
             auto to16 = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -32768, 32767)); };
-            const int targetX = xSign != 0 ? to16(std::int64_t{display.graphicsX} + xSign * x) : x;
-            const int targetY = xSign != 0 ? to16(std::int64_t{display.graphicsY} + y) : y;
-            pixels += lineClamped(display.graphicsX, display.graphicsY, targetX, targetY, pixelOfColour(display.pathColour));
+            const int targetX = xSign != 0 ? to16(std::int64_t{cursorX_} + xSign * x) : x;
+            const int targetY = xSign != 0 ? to16(std::int64_t{cursorY_} + y) : y;
+            pixels += lineClamped(cursorX_, cursorY_, targetX, targetY, pixelOfColour(pathColour_));
             if (!noMove) {
-                display.graphicsX = targetX;
-                display.graphicsY = targetY;
+                cursorX_ = targetX;
+                cursorY_ = targetY;
             }
             noMove = false;
         } else {
@@ -373,8 +377,8 @@ void Graphics::captureImage(int x1, int y1, int x2, int y2, ImageArray& array) {
             row[bit / 8] |= static_cast<std::uint8_t>(pixel(left + c, top + r) << (8 - bpp - bit % 8));
         }
     }
-    machine_.display.graphicsX = x2;
-    machine_.display.graphicsY = y2;
+    cursorX_ = x2;
+    cursorY_ = y2;
     chargeDrawing(machine_.timing().perImageByte, static_cast<std::int64_t>(bytes));
 }
 
@@ -411,8 +415,8 @@ void Graphics::putImage(int x, int y, const ImageArray& array, PutAction action)
             plot(x + c, y + r, result);
         }
     }
-    machine_.display.graphicsX = x;
-    machine_.display.graphicsY = y;
+    cursorX_ = x;
+    cursorY_ = y;
     chargeDrawing(machine_.timing().perImageByte, static_cast<std::int64_t>(bytes));
 }
 

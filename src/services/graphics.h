@@ -1,5 +1,9 @@
 // Graphics: lines, boxes, points, circles, the path language, image capture and placement, and
-// image files, drawn into the display's video memory in graphics modes 1 and 2.
+// image files, drawn into the adapter's video memory in graphics modes 1 and 2.
+//
+// The graphics owns the graphics cursor (the last point drawn, where relative moves of the path
+// language start) and the path language's colour; a mode change and a clear of the screen put
+// them back to the centre and colour 3.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "services/display.h"
+#include "services/adapter.h"
+#include "services/optional_argument.h"
+#include "services/timing.h"
 
 namespace pc {
 
@@ -74,6 +80,13 @@ public:
     void plot(int x, int y, int value);
     int width() const;  // 320 or 640 in graphics modes
 
+    // The graphics cursor and the path colour.
+    int cursorX() const { return cursorX_; }
+    int cursorY() const { return cursorY_; }
+    int pathColour() const { return pathColour_; }
+    // Back to the centre of the screen of the current mode (160,100 or 320,100) and colour 3.
+    void homeCursor();
+
 private:
     // The checks every program-facing drawing call starts with: a graphics mode, and a colour
     // argument 0-3 (the pixel value it gives in the current mode).
@@ -92,6 +105,9 @@ private:
     void chargeDrawing(Micros perUnit, std::int64_t units);
 
     Machine& machine_;
+    int cursorX_ = 160;
+    int cursorY_ = 100;
+    int pathColour_ = 3;
 };
 
 }  // namespace pc

@@ -1,9 +1,7 @@
 #include "services/machine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <filesystem>
 
 namespace pc {
 
@@ -31,13 +29,6 @@ void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400) + (m <= 2);
 }
 
-bool sameNameIgnoringCase(const std::string& a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
 }  // namespace
 
 // The 18.2 Hz clock tick: button polling, then the hooks installed by programs.
@@ -61,6 +52,7 @@ Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       ticker_(std::make_unique<ClockTicker>(*this)),
       display(*this),
+      text(*this),
       graphics(*this),
       sound(*this),
       input(*this),
@@ -172,9 +164,9 @@ void Machine::resume() { inHandler_ = false; }
 // The notice of a stop or an unhandled error, on the screen and to the host; then the program
 // ends without restoring the display, so the notice stays readable.
 void Machine::reportAndStop(const std::string& notice) {
-    display.emitLineBreak();
-    display.emit(notice);
-    display.emitLineBreak();
+    text.emitLineBreak();
+    text.emit(notice);
+    text.emitLineBreak();
     if (noticeSink_) noticeSink_(notice);
     endOfProgram(/*restoreDisplay=*/false, /*lineBreak=*/false);
     throw ProgramExit{1};
@@ -183,8 +175,8 @@ void Machine::reportAndStop(const std::string& notice) {
 // ---- Program control -------------------------------------------------------------------------
 
 void Machine::beginProgram() {
-    modeAtStart_ = display.screenMode();
-    columnsAtStart_ = display.textColumns();
+    modeAtStart_ = adapter.screenMode();
+    columnsAtStart_ = adapter.textColumns();
     seed_ = 5;
     line_ = 0;
     handlerSet_ = false;
@@ -197,7 +189,7 @@ void Machine::beginProgram() {
 
 void Machine::endOfProgram(bool restoreDisplay, bool lineBreak) {
     files.shutdown();
-    if (lineBreak) display.emitLineBreak();
+    if (lineBreak) text.emitLineBreak();
     sound.stopAll();
     input.resetForProgram();
     hooks_.clear();
@@ -208,17 +200,7 @@ void Machine::endOfProgram(bool restoreDisplay, bool lineBreak) {
 
 void Machine::handOff(std::string_view program) {
     poll();
-    if (!acceptEveryProgram_) {
-        bool found = false;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(programFolder_, ec)) {
-            if (sameNameIgnoringCase(entry.path().filename().string(), program) && entry.is_regular_file(ec)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) raise(kFileNotFound);
-    }
+    if (!acceptEveryProgram_ && !findFileIgnoringCase(programFolder_, program)) raise(kFileNotFound);
     endOfProgram(/*restoreDisplay=*/true, /*lineBreak=*/true);
     throw HandOff{std::string(program)};
 }
@@ -318,7 +300,7 @@ void Machine::outPort(std::uint16_t port, std::uint8_t value) {
             sound.speaker().writeData(now_, value);
             break;
         case 0x3D9:
-            display.writeColourSelect(value);
+            adapter.writeColourSelect(value);
             break;
         default:
             break;

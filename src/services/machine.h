@@ -7,9 +7,10 @@
 // buttons never run program code by themselves: they are queued and their handlers run at poll
 // points, one event per poll point.
 //
-// The machine owns the device modules (display, graphics, sound, input, files) and the
-// machine-wide services: error delivery, program control, random numbers, date and time, and the
-// low-level port access that the programs' own routines use.
+// The machine owns the device modules (the adapter with the screen services over it: display,
+// text and graphics; sound, input, files) and the machine-wide services: error delivery,
+// program control, random numbers, date and time, and the low-level port access that the
+// programs' own routines use.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/adapter.h"
 #include "services/attachment.h"
 #include "services/display.h"
 #include "services/errors.h"
@@ -27,6 +29,7 @@
 #include "services/graphics.h"
 #include "services/input.h"
 #include "services/sound.h"
+#include "services/text.h"
 #include "services/timing.h"
 
 namespace pc {
@@ -207,7 +210,9 @@ private:
 public:
     // The device modules. Declared last: they are built after the machine's own state, which
     // their constructors may read.
+    Adapter adapter;
     Display display;
+    Text text;
     Graphics graphics;
     Sound sound;
     Input input;

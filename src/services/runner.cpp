@@ -1,23 +1,14 @@
 #include "services/runner.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "services/ascii.h"
 #include "services/machine.h"
 
 namespace pc {
 
-namespace {
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-}  // namespace
-
-void ProgramTable::add(std::string name, ProgramFactory factory) { byUpperName_[upper(std::move(name))] = std::move(factory); }
+void ProgramTable::add(std::string name, ProgramFactory factory) { byUpperName_[asciiUpper(name)] = std::move(factory); }
 
 const ProgramFactory* ProgramTable::find(const std::string& name) const {
-    const auto it = byUpperName_.find(upper(name));
+    const auto it = byUpperName_.find(asciiUpper(name));
     return it == byUpperName_.end() ? nullptr : &it->second;
 }
 

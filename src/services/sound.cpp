@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "services/ascii.h"
 #include "services/machine.h"
 
 namespace pc {
@@ -179,8 +180,7 @@ public:
     int next() {
         skipBlanks();
         if (pos_ >= text_.size()) return kEnd;
-        const char c = text_[pos_++];
-        return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : static_cast<unsigned char>(c);
+        return static_cast<unsigned char>(asciiUpper(text_[pos_++]));
     }
 
     // A decimal number; -1 when there is none. Long numbers saturate (they are out of range).

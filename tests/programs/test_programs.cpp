@@ -37,51 +37,54 @@ void waitForKey(pc::Machine& m) {
 // Each screen prints its title last, so a script that waits for the title sees it complete.
 void text80(pc::Machine& m) {
     pc::Display& d = m.display;
+    pc::Text& t = m.text;
     d.setScreenMode(0);
     d.setTextWidth(80);
     d.setColour(15, 1);
     d.clearScreen();
-    d.moveCursor(2, 1);
+    t.moveCursor(2, 1);
     // Every foreground on black, then every background behind yellow.
     for (int colour = 0; colour < 16; ++colour) {
         d.setColour(colour, 0);
-        d.print("#");
+        t.print("#");
     }
     d.setColour(14, 0);
-    d.newLine();
+    t.newLine();
     for (int colour = 0; colour < 8; ++colour) {
         d.setColour(14, colour);
-        d.print("B");
+        t.print("B");
     }
     d.setColour(15, 0);
-    d.newLine();
+    t.newLine();
     // Blinking (foreground 16-31) and the double-line box characters.
     d.setColour(28, 0);
-    d.print("BLINK");
+    t.print("BLINK");
     d.setColour(7, 0);
-    d.print(" \xC9\xCD\xBB\xBA\xC8\xBC");
-    d.moveCursor(25, 1);
-    d.print("ROW 25");
+    t.print(" \xC9\xCD\xBB\xBA\xC8\xBC");
+    t.moveCursor(25, 1);
+    t.print("ROW 25");
     d.setColour(15, 1);
-    d.moveCursor(1, 1);
-    d.print("80 COLUMNS");
+    t.moveCursor(1, 1);
+    t.print("80 COLUMNS");
 }
 
 void text40(pc::Machine& m) {
     pc::Display& d = m.display;
+    pc::Text& t = m.text;
     d.setTextWidth(40);
     d.setColour(10, 4);
     d.clearScreen();
     d.setColour(0, 7);
-    d.moveCursor(12, 15);
-    d.print("GREY CELL");
+    t.moveCursor(12, 15);
+    t.print("GREY CELL");
     d.setColour(10, 4);
-    d.moveCursor(1, 1);
-    d.print("40 COLUMNS");
+    t.moveCursor(1, 1);
+    t.print("40 COLUMNS");
 }
 
 void mode1(pc::Machine& m) {
     pc::Display& d = m.display;
+    pc::Text& t = m.text;
     pc::Graphics& g = m.graphics;
     d.setScreenMode(1);
     d.setColour(1, 0);  // blue background, palette 0 (green, red, brown)
@@ -90,17 +93,18 @@ void mode1(pc::Machine& m) {
     // Palette 1 with high intensity (light cyan, light magenta, white) over grey: the pixels
     // already drawn change colour at once.
     d.setColour(8, 1);
-    d.moveCursor(2, 2);
-    d.print("MODE 1");
+    t.moveCursor(2, 2);
+    t.print("MODE 1");
 }
 
 void mode2(pc::Machine& m) {
     pc::Display& d = m.display;
+    pc::Text& t = m.text;
     d.setScreenMode(2);
     m.graphics.drawLine(0, 0, 639, 199, 1);
     m.graphics.fillBox(600, 10, 630, 30, 1);
-    d.moveCursor(3, 5);
-    d.print("MODE 2");
+    t.moveCursor(3, 5);
+    t.print("MODE 2");
 }
 
 }  // namespace
@@ -123,27 +127,27 @@ pc::ProgramTable programTable(Log* log) {
                           log->keyTimesUs.push_back(m.now());
                       }
                       if (key == "\x1B") return;
-                      if (key.size() == 1 && key[0] >= ' ') m.display.print(key);
+                      if (key.size() == 1 && key[0] >= ' ') m.text.print(key);
                   }
               }));
     table.add("SPIN", factory([](pc::Machine& m) { spin(m); }));
     table.add("STOPPER", factory([](pc::Machine& m) {
-                  m.display.printLine("STOPPING");
+                  m.text.printLine("STOPPING");
                   m.setLine(40);
                   m.stopProgram();
               }));
     table.add("LATE", factory([](pc::Machine& m) {
                   m.display.clearScreen();
                   while (m.now() < 1'234'000) m.busyPass();
-                  m.display.print("READY");
+                  m.text.print("READY");
                   spin(m);
               }));
     table.add("FIRST", factory([](pc::Machine& m) {
-                  m.display.printLine("FIRST");
+                  m.text.printLine("FIRST");
                   m.handOff("SECOND");
               }));
     table.add("SECOND", factory([](pc::Machine& m) {
-                  m.display.printLine("SECOND");
+                  m.text.printLine("SECOND");
                   waitForKey(m);
               }));
     table.add("BEEPER", factory([](pc::Machine& m) {

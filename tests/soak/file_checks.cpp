@@ -7,12 +7,13 @@
 #include <iterator>
 #include <set>
 
+#include "file_bytes.h"
+#include "services/ascii.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
-#include "file_bytes.h"
 
 namespace soak {
 
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using testing_support::readBytes;
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // "MM-DD-YYYY" with a month and a day that exist on some calendar.
 bool isDateText(const std::string& text) {
@@ -256,7 +252,7 @@ public:
         std::error_code ec;
         bool records = false;
         for (const auto& entry : fs::directory_iterator(path, ec)) {
-            const std::string name = upper(entry.path().filename().string());
+            const std::string name = pc::asciiUpper(entry.path().filename().string());
             const fs::path ext = fs::path(name).extension();
             const std::string stem = fs::path(name).stem().string();
             if (ext == ".SCR" && tableNames().count(stem)) {

@@ -4,6 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "host/common/screen_reader.h"
+#include "services/ascii.h"
+
 namespace soak {
 
 namespace {
@@ -20,7 +23,7 @@ constexpr std::array<std::uint8_t, 4> kScanArrows = {72, 75, 77, 80};
 std::uint8_t scanCodeOf(std::uint8_t c) {
     static constexpr std::pair<std::string_view, std::uint8_t> kRows[] = {
         {"1234567890-=", 2}, {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43}};
-    const char lower = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const char lower = pc::asciiLower(static_cast<char>(c));
     static constexpr std::string_view kShifted = "!@#$%^&*()_+";
     for (const auto& [row, first] : kRows) {
         const auto at = row.find(lower);
@@ -50,14 +53,14 @@ const char* sceneName(Scene scene) {
 }
 
 Scene sceneOf(const pc::Machine& machine, bool inGame) {
-    const auto rows = machine.display.screenText();
+    const auto rows = host::screenText(machine);
     if (inGame) {
         if (shows(rows, "1 - Restart game")) return Scene::EndMenu;
         if (shows(rows, "** Game Over **")) return Scene::GameOver;
         if (shows(rows, "Press return to continue")) return Scene::Refusal;
         if (shows(rows, "Hit Key") || shows(rows, "Push A1")) return Scene::WaitToStart;
-        if (machine.display.screenMode() == 0 && rows[24].rfind("error", 0) == 0) return Scene::ErrorScreen;
-        return machine.display.screenMode() == 1 ? Scene::Play : Scene::Other;
+        if (machine.adapter.screenMode() == 0 && rows[24].rfind("error", 0) == 0) return Scene::ErrorScreen;
+        return machine.adapter.screenMode() == 1 ? Scene::Play : Scene::Other;
     }
     if (shows(rows, "Press the button you wish")) return Scene::PickButton;
     if (shows(rows, "as close to") || shows(rows, "-CENTER-")) return Scene::StickPosition;
@@ -275,7 +278,7 @@ void RandomPlayer::stickPosition() {
         menu();
         return;
     }
-    const auto rows = m_.display.screenText();
+    const auto rows = host::screenText(m_);
     const std::string& prompt = rows[2];
     auto near = [this](int at) { return at + uniform(-12, 12); };
     int x = near(128), y = near(128);

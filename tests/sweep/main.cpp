@@ -8,6 +8,8 @@
 //   prism_sweep --only NAME          only this state or sequence (repeatable)
 //   prism_sweep --key NAME           only this key (repeatable): F1..F10, Up, Escape, x, A1, ...
 //   prism_sweep --list               the spans: how many poll points, which keys are armed
+//   prism_sweep --count              the figures of the sweep (states, keys, moments, trials,
+//                                    power cuts) without running its trials
 //   prism_sweep --trial ID           one trial, in this process, with what it showed
 //   prism_sweep --play-folder DIR    where the data files come from (default: the build's)
 //
@@ -24,7 +26,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: prism_sweep [--keys N] [--cuts M] [--seed S] [--points P] [--jobs J] [--only NAME]... [--key NAME]...\n"
-                 "                   [--list] [--trial ID] [--play-folder DIR] [--verbose]\n");
+                 "                   [--list] [--count] [--trial ID] [--play-folder DIR] [--verbose]\n");
 }
 
 }  // namespace
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
                 trial = argv[++i];
             } else if (arg == "--list") {
                 list = true;
+            } else if (arg == "--count") {
+                options.countOnly = true;
             } else if (arg == "--verbose") {
                 options.verbose = true;
             } else {
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
     std::printf("  keys: %d states, %zu keys (%s), %ld moments, %ld trials\n", report.states, report.keys.size(),
                 keys.c_str(), report.moments, report.keyTrials);
     std::printf("  power cuts: %d sequences, %ld cuts\n", report.sequences, report.cuts);
+    if (options.countOnly) return report.unreached.empty() ? 0 : 1;
     std::printf("  failed: %zu\n", report.failures.size());
     for (const std::string& f : report.failures) {
         std::printf("  %s\n", f.c_str());

@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "loader/loader.h"
 #include "soak/session.h"
 
@@ -107,7 +108,7 @@ Session::Session(const std::filesystem::path& folder, const SessionSpec& spec) :
 Session::~Session() = default;
 
 bool Session::shows(const std::string& text) const {
-    const auto rows = machine_->display.screenText();
+    const auto rows = host::screenText(*machine_);
     return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
@@ -168,7 +169,7 @@ SessionEnd Session::run() {
     }
     attached.clear();
     end.hung = end.result.poweredOff && end.result.exitStatus == kHungStatus;
-    end.screen = host::screenTextUtf8(m.display.screenText());
+    end.screen = host::screenTextUtf8(host::screenText(m));
     end.endUs = m.now();
     return end;
 }

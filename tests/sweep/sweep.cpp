@@ -466,6 +466,7 @@ Report runSweep(const Options& options) {
     report.keyTrials = static_cast<long>(keyTrials.size());
     report.cuts = static_cast<long>(cutTrials.size());
     for (const std::string& name : report.unreached) report.failures.push_back(name + ": its span never came");
+    if (options.countOnly) return report;
     runAll(keyTrials, options, report);
     runAll(cutTrials, options, report);
     return report;

@@ -29,6 +29,7 @@ struct Options {
     std::vector<std::string> only;  // scenarios by name (all when empty)
     std::vector<std::string> keys;  // keys by name (all that are pressed when empty)
     bool verbose = false;
+    bool countOnly = false;  // the figures of the sweep, without running its trials
 };
 
 struct Report {

@@ -25,13 +25,13 @@ public:
     void run() override {
         if (mode_ == "stop") {
             m_.setLine(10);
-            m_.display.print("PROBE STOPPING");
+            m_.text.print("PROBE STOPPING");
             m_.stopProgram();
         }
         if (mode_ == "tone") return tone();
         m_.display.setColour(15, 1);
         m_.display.clearScreen();
-        m_.display.print("PROBE READY");
+        m_.text.print("PROBE READY");
         announce("READY");
         for (;;) {
             const std::string key = m_.input.readKeyNoWait();
@@ -42,7 +42,7 @@ public:
             if (key == "q") return;
             m_.display.setColour(15, 4);
             m_.display.clearScreen();
-            m_.display.print(line);
+            m_.text.print(line);
         }
     }
 

@@ -1,11 +1,13 @@
-// Window host parts that run without a screen: key translation, the audio queue, and game
-// controllers through virtual devices (SDL's dummy video driver, set by the test's environment).
+// Window host parts that run without a screen: key translation, the audio queue, the window's own
+// drawing, and game controllers through virtual devices (SDL's dummy video driver, set by the
+// test's environment).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <optional>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "host/sdl/game_controllers.h"
 #include "host/sdl/keyboard.h"
 #include "host/sdl/sdl_host.h"
+#include "host/sdl/surface_presenter.h"
 #include "host/sdl/virtual_joystick.h"
 #include "host/sdl/window.h"
 #include "png_pixels.h"
@@ -323,7 +326,7 @@ TEST(Window, FollowsTheMonitorMarkerAtOnce) {
         return {picture->at(picture->width / 2, 100), picture->width};
     };
     host::CompositeDecoder decoder;
-    const std::uint32_t compositeBlue = decoder.decode(machine.display.frame()).pixels[100 * 640 + 320];
+    const std::uint32_t compositeBlue = decoder.decode(machine.adapter.frame(machine.now())).pixels[100 * 640 + 320];
     ASSERT_NE(compositeBlue, 0x0000AAu);
 
     writeMarker();
@@ -354,6 +357,53 @@ TEST(SdlHost, ClosingTheWindowSwitchesThePcOff) {
     // A termination signal and a window close both arrive as a quit request.
     std::raise(SIGTERM);
     EXPECT_THROW(m.settle(), pc::PowerOff);
+}
+
+// The window's own drawing sends only the rows that changed: after any change the window must hold
+// what drawing the new frame whole would give, in every pixel (windows whose size is a whole
+// multiple of the frame's, and one that is not).
+TEST(SurfacePresenter, AChangedFrameLooksAsIfDrawnWhole) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    host::RgbImage first{320, 200, std::vector<std::uint32_t>(320 * 200)};
+    for (std::size_t i = 0; i < first.pixels.size(); ++i) first.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    host::RgbImage second = first;
+    for (int y : {0, 57, 58, 120, 199}) {
+        for (int x = 0; x < 320; x += 7) second.pixels[static_cast<std::size_t>(y * 320 + x)] ^= 0x00FF00;
+    }
+    const std::uint32_t centre = 0x12AB34;
+    second.pixels[100 * 320 + 160] = centre;
+    for (const auto& [width, height] : {std::pair{960, 720}, std::pair{1000, 700}, std::pair{333, 251}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        SDL_Window* changed = SDL_CreateWindow("changed", 0, 0, width, height, 0);
+        SDL_Window* whole = SDL_CreateWindow("whole", 0, 0, width, height, 0);
+        ASSERT_TRUE(changed != nullptr && whole != nullptr) << SDL_GetError();
+        ASSERT_TRUE(host::SurfacePresenter::usable(changed));
+        host::SurfacePresenter a(changed), b(whole);
+        // There and back again: the second change must compare with what the first one sent.
+        a.present(second, true);
+        a.present(first, false);
+        a.present(second, false);
+        b.present(second, true);
+        const SDL_Surface* sa = SDL_GetWindowSurface(changed);
+        const SDL_Surface* sb = SDL_GetWindowSurface(whole);
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            differing += std::memcmp(static_cast<const std::uint8_t*>(sa->pixels) + y * sa->pitch,
+                                     static_cast<const std::uint8_t*>(sb->pixels) + y * sb->pitch,
+                                     static_cast<std::size_t>(width) * 4) != 0;
+        }
+        EXPECT_EQ(differing, 0);
+        // The frame's centre pixel shows at the window's centre, in the surface's own format.
+        const std::uint32_t shown =
+            *reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(sa->pixels) + (height / 2) * sa->pitch +
+                                                    (width / 2) * 4);
+        Uint8 r = 0, g = 0, bl = 0;
+        SDL_GetRGB(shown, sa->format, &r, &g, &bl);
+        EXPECT_EQ((std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | bl, centre);
+        SDL_DestroyWindow(changed);
+        SDL_DestroyWindow(whole);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "game/frame/game_over.h"
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/keys.h"
 #include "game/frame/status.h"
 #include "game/frame/top_ten.h"
-#include "game/play/main_loop.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 #include "shared/player_records.h"
 
@@ -43,6 +43,7 @@ namespace {
 
 void GameOver(Game& g) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(7000);
     SpeakerOff(g);
     WallTimerRemove(g);
@@ -60,23 +61,23 @@ void GameOver(Game& g) {
     d.setColour(colours.text, colours.background);
     d.clearScreen();
     g.step(7020);
-    d.moveCursor(25, 14);
-    d.print("** Game Over **");
-    d.moveCursor(1, 1);
-    d.print("Top Ten " + g.rankNames[static_cast<std::size_t>(g.state.rankIndex)] + " Riders for" + " difficulty " +
+    t.moveCursor(25, 14);
+    t.print("** Game Over **");
+    t.moveCursor(1, 1);
+    t.print("Top Ten " + g.rankNames[static_cast<std::size_t>(g.state.rankIndex)] + " Riders for" + " difficulty " +
             g.state.challengeLevel);
 
     MergeTopTen(g, colours);
 
     g.step(7200);
-    d.newLine();
+    t.newLine();
     d.setColour(colours.highlight);
-    d.print("* Your score: ");
-    d.printFormatted("#,###,###", {static_cast<double>(g.state.score)}, true);
+    t.print("* Your score: ");
+    t.printFormatted("#,###,###", {static_cast<double>(g.state.score)}, true);
     d.setColour(colours.text);
-    d.printLine("Press:  1 - Restart game");
-    d.printLine("        2 - Re-enter game parameters");
-    d.print("        3 - Quit");
+    t.printLine("Press:  1 - Restart game");
+    t.printLine("        2 - Re-enter game parameters");
+    t.print("        3 - Quit");
 
     g.step(7210);
     DiscardTypedKeys(g);

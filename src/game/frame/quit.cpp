@@ -1,27 +1,27 @@
 #include "game/frame/quit.h"
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/keys.h"
 #include "game/frame/status.h"
-#include "game/play/controls.h"
-#include "game/play/main_loop.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 
 namespace game {
 
 void ErrorScreen(Game& g, const pc::MachineError& error) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(8000);
     d.clearScreen();
     d.setScreenMode(0, 0);
     d.setColour(15, 0);
     g.step(8010);
-    d.moveCursor(25, 1);
-    d.print("error");
-    d.printInteger(error.number);
-    d.print("line");
+    t.moveCursor(25, 1);
+    t.print("error");
+    t.printInteger(error.number);
+    t.print("line");
     // Step numbers run past 32767: printed as a real, the way an unsigned line number prints.
-    d.printNumber(static_cast<float>(error.line));
+    t.printNumber(static_cast<float>(error.line));
     g.step(8020);
     DiscardTypedKeys(g);
     WaitForKey(g);

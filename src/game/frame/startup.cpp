@@ -35,39 +35,41 @@ constexpr int kBitsPerPixel = 2;
 
 [[noreturn]] void missingFileScreen(Game& g, const std::string& name) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(35005);
     d.clearScreen();
-    d.print("** The required file -");
-    d.print(name);
-    d.print("- is missing or is in");
-    d.printLine(" error.");
-    d.printLine("   Prism Racer will not run without this file.");
-    d.printLine();
-    d.printLine();
+    t.print("** The required file -");
+    t.print(name);
+    t.print("- is missing or is in");
+    t.printLine(" error.");
+    t.printLine("   Prism Racer will not run without this file.");
+    t.printLine();
+    t.printLine();
     g.step(35007);
     g.m.stopProgram();
 }
 
 [[noreturn]] void handOffScreen(Game& g) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(35100);
     d.setScreenMode(0, 0);
     d.setTextWidth(80);
     d.setColour(15, 0);
     d.clearScreen();
-    d.printLine("** Please use the PRZR command to start Prism Racer **");
+    t.printLine("** Please use the PRZR command to start Prism Racer **");
     g.step(35105);
     g.m.stopProgram();
 }
 
 [[noreturn]] void gameFileScreen(Game& g, int errorCode) {
-    auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(35110);
-    d.print("Error ");
-    d.printInteger(errorCode);
-    d.print(" accessing game file");
+    t.print("Error ");
+    t.printInteger(errorCode);
+    t.print(" accessing game file");
     g.m.sound.beep();
-    d.print("Press return to continue");
+    t.print("Press return to continue");
     g.step(35112);
     DiscardTypedKeys(g);
     WaitForKey(g);

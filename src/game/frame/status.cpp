@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/explosion.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/keys.h"
-#include "game/play/controls.h"
-#include "game/play/main_loop.h"
-#include "game/play/missile.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 
@@ -50,15 +49,15 @@ const char* promptText(const Game& g) { return g.state.joystickOn == kFalse ? "H
 
 void ShowStatus(Game& g) {
     g.step(6000);
-    g.m.display.moveCursor(kStatusRow, kEnergyColumn);
-    g.m.display.printFormatted("#,###", {static_cast<double>(g.energy.energy)});
+    g.m.text.moveCursor(kStatusRow, kEnergyColumn);
+    g.m.text.printFormatted("#,###", {static_cast<double>(g.energy.energy)});
     g.step(6002);
     if (g.state.score == g.state.shownScore) return;
     g.step(6004);
-    g.m.display.moveCursor(kStatusRow, kScoreColumn);
-    g.m.display.printFormatted("#,###,###", {static_cast<double>(g.state.score)});
+    g.m.text.moveCursor(kStatusRow, kScoreColumn);
+    g.m.text.printFormatted("#,###,###", {static_cast<double>(g.state.score)});
     g.state.shownScore = g.state.score;
-    g.m.display.moveCursor(1, 1);
+    g.m.text.moveCursor(1, 1);
 }
 
 void WaitForStart(Game& g) {
@@ -67,18 +66,18 @@ void WaitForStart(Game& g) {
     ++g.promptsOpen;
     const bool nested = g.promptsOpen > 1;
     g.step(6100);
-    g.m.display.moveCursor(kStatusRow, kPromptColumn);
+    g.m.text.moveCursor(kStatusRow, kPromptColumn);
     WallTimerDisable(g);
     if (g.state.joystickOn == kFalse) {
         g.step(6110);
         DiscardTypedKeys(g);
-        g.m.display.print(promptText(g));
-        g.m.display.moveCursor(1, 1);
+        g.m.text.print(promptText(g));
+        g.m.text.moveCursor(1, 1);
         WaitForKey(g);
     } else {
         g.step(6120);
-        g.m.display.print(promptText(g));
-        g.m.display.moveCursor(1, 1);
+        g.m.text.print(promptText(g));
+        g.m.text.moveCursor(1, 1);
         const auto& stick = g.state.calibration;
         g.m.input.setButtonTrap(stick.barrierButton, pc::TrapMode::Off);
         g.m.input.setButtonTrap(stick.boostButton, pc::TrapMode::Off);
@@ -101,11 +100,11 @@ void WaitForStart(Game& g) {
         }
     }
     g.step(6130);
-    g.m.display.moveCursor(kStatusRow, kPromptColumn);
+    g.m.text.moveCursor(kStatusRow, kPromptColumn);
     // A pause taken at a prompt goes back to a prompt that still waits: its text stays, and the
     // walls stay still until that one is answered.
-    g.m.display.print(nested ? promptText(g) : pc::Display::blanks(7));
-    g.m.display.moveCursor(1, 1);
+    g.m.text.print(nested ? promptText(g) : pc::Text::blanks(7));
+    g.m.text.moveCursor(1, 1);
     if (!nested) WallTimerEnable(g);
     --g.promptsOpen;
 }
@@ -126,9 +125,9 @@ void PromotionCheck(Game& g) {
     g.step(6310);
     // Levels 1, 6, 11, 16 and 21 give the ranks 0 to 4.
     g.state.rankIndex = pc::roundToInteger(g.state.level / 5.0).value_or(0);
-    g.m.display.moveCursor(12, 4);
-    g.m.display.printLine("You are now a " + g.rankNames[static_cast<std::size_t>(g.state.rankIndex)] + " Rider.");
-    g.m.display.moveCursor(1, 1);
+    g.m.text.moveCursor(12, 4);
+    g.m.text.printLine("You are now a " + g.rankNames[static_cast<std::size_t>(g.state.rankIndex)] + " Rider.");
+    g.m.text.moveCursor(1, 1);
     g.step(6320);
     WaitForStart(g);
     g.step(6330);
@@ -230,14 +229,14 @@ void ChampionFinale(Game& g) {
     g.step(6470);
     gr.putImage(30, 20, sprites.powerPod);
     gr.putImage(280, 20, sprites.powerPod);
-    g.m.display.moveCursor(4, 12);
-    g.m.display.printLine("    You are now a");
-    g.m.display.moveCursor(5, 12);
-    g.m.display.printLine("Champion of Champions");
-    g.m.display.moveCursor(9, 8);
-    g.m.display.printLine(g.state.playerName);
-    g.m.display.moveCursor(9, 25);
-    g.m.display.printFormatted("##,###,###", {static_cast<double>(g.state.score)}, true);
+    g.m.text.moveCursor(4, 12);
+    g.m.text.printLine("    You are now a");
+    g.m.text.moveCursor(5, 12);
+    g.m.text.printLine("Champion of Champions");
+    g.m.text.moveCursor(9, 8);
+    g.m.text.printLine(g.state.playerName);
+    g.m.text.moveCursor(9, 25);
+    g.m.text.printFormatted("##,###,###", {static_cast<double>(g.state.score)}, true);
 
     if (sound) {
         for (int n = 1; n <= 5; ++n) {

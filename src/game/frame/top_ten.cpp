@@ -88,22 +88,23 @@ Entry readEntry(Game& g) {
 
 // One line of the table at the cursor: place, name, score from column 15, date.
 void showLine(Game& g, int position, const std::string& name, float score, const std::string& date) {
-    auto& d = g.m.display;
-    d.printFormatted("## ", {static_cast<double>(position)});
-    d.print(name);
-    d.tabTo(kScoreColumn);
-    d.printFormatted("#,###,###    ", {static_cast<double>(score)});
-    d.print(date);
+    auto& t = g.m.text;
+    t.printFormatted("## ", {static_cast<double>(position)});
+    t.print(name);
+    t.tabTo(kScoreColumn);
+    t.printFormatted("#,###,###    ", {static_cast<double>(score)});
+    t.print(date);
 }
 
 void enterPlayer(Game& g, const TopTenColours& colours, int position) {
     auto& d = g.m.display;
+    auto& t = g.m.text;
     g.step(7150);
     const std::string today = g.m.dateText();
-    d.moveCursor(position + kFirstTableRow - 1, 1);
+    t.moveCursor(position + kFirstTableRow - 1, 1);
     d.setColour(colours.highlight);
     showLine(g, position, g.state.playerName, g.state.score, today);
-    d.printLine(" *");
+    t.printLine(" *");
     d.setColour(colours.text);
     g.m.files.writeItems(kNewTable, {g.state.playerName, g.state.score, today});
 }
@@ -111,7 +112,7 @@ void enterPlayer(Game& g, const TopTenColours& colours, int position) {
 void copyEntry(Game& g, int position, const Entry& entry) {
     g.step(7160);
     showLine(g, position, entry.name, entry.score, entry.date);
-    g.m.display.newLine();
+    g.m.text.newLine();
     g.m.files.writeItems(kNewTable, {entry.name, entry.score, entry.date});
 }
 
@@ -171,7 +172,7 @@ void MergeTopTen(Game& g, const TopTenColours& colours) {
     // Output replaces a new table left over from an interrupted game over.
     g.m.files.open(fresh, kNewTable, pc::FileMode::Output);
     int position = 1;
-    g.m.display.moveCursor(kFirstTableRow, 1);
+    g.m.text.moveCursor(kFirstTableRow, 1);
     bool placed = false;
 
     g.step(7110);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/play/main_loop.h"
+#include "game/base/delay_and_tone.h"
 #include "services/machine.h"
 
 namespace game {

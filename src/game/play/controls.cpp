@@ -2,12 +2,13 @@
 
 #include <array>
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/game_over.h"
+#include "game/frame/keys.h"
 #include "game/frame/quit.h"
 #include "game/frame/status.h"
 #include "game/play/energy.h"
-#include "game/play/main_loop.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 
 namespace game {

@@ -5,10 +5,6 @@
 
 namespace game {
 
-// Trap numbers of the keys the game binds.
-constexpr int kKeyF1 = 1, kKeyF2 = 2, kKeyF3 = 3, kKeyF9 = 9, kKeyF10 = 10;
-constexpr int kKeyUp = 11, kKeyLeft = 12, kKeyRight = 13, kKeyDown = 14;
-
 // F1 (pause), F2 (game over) and F3 (quit), switched on for the whole game.
 void BindGameKeys(Game& g);
 // The steering and action events: two joystick buttons, or F9, F10 and the four arrows. They

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "game/base/delay_and_tone.h"
 #include "game/frame/status.h"
 #include "game/play/bike.h"
-#include "game/play/main_loop.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 

@@ -1,5 +1,7 @@
 #include "game/play/main_loop.h"
 
+#include "game/base/delay_and_tone.h"
+#include "game/base/wall_timer.h"
 #include "game/frame/game_over.h"
 #include "game/frame/quit.h"
 #include "game/frame/startup.h"
@@ -8,7 +10,6 @@
 #include "game/play/controls.h"
 #include "game/play/energy.h"
 #include "game/play/missile.h"
-#include "game/play/wall_timer.h"
 #include "services/machine.h"
 
 namespace game {
@@ -85,11 +86,11 @@ void LevelAndLifeSetUp(Game& g) {
 
     g.step(kSetUpLine + 90);
     gfx.fillBox(0, 183, 319, 191, 2);
-    g.m.display.moveCursor(24, 7);
-    g.m.display.print("Score");
-    g.m.display.moveCursor(24, 30);
-    g.m.display.print("Energy");
-    g.m.display.moveCursor(1, 1);
+    g.m.text.moveCursor(24, 7);
+    g.m.text.print("Score");
+    g.m.text.moveCursor(24, 30);
+    g.m.text.print("Energy");
+    g.m.text.moveCursor(1, 1);
     gfx.fillBox(0, 183, 31, 199, 2);
 
     g.step(kSetUpLine + 100);
@@ -263,23 +264,6 @@ void AfterCrash(Game& g) {
 
 }  // namespace
 
-void DelayLoop(Game& g) { g.m.busyWait(g.state.delayCount); }
-
-void PlayTone(Game& g) {
-    g.m.poll();
-    const auto divisor = static_cast<std::uint16_t>(g.speaker.toneDivisor);
-    g.m.outPort(0x61, g.speaker.speakerSaved);
-    g.m.outPort(0x43, 0xB6);
-    g.m.outPort(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
-    g.m.outPort(0x42, static_cast<std::uint8_t>(divisor >> 8));
-    g.m.outPort(0x61, g.speaker.speakerOnValue);
-}
-
-void SpeakerOff(Game& g) {
-    g.m.poll();
-    g.m.outPort(0x61, g.speaker.speakerSaved);
-}
-
 void ProgramStart(Game& g) {
     pc::Machine& m = g.m;
     g.step(kProgramStartLine + 10);
@@ -298,7 +282,7 @@ void ProgramStart(Game& g) {
         g.step(kProgramStartLine + 50);
         m.display.setScreenMode(1, 0);
         m.display.setColour(8, 0);
-        m.display.setKeyLine(false);
+        m.text.setKeyLine(false);
         m.display.clearScreen();
 
         g.step(kProgramStartLine + 60);

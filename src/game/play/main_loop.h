@@ -9,13 +9,4 @@ namespace game {
 // lives until the game leaves through game over, the quit path or an error. Never returns.
 [[noreturn]] void ProgramStart(Game& g);
 
-// Counts from 1 to delayCount doing nothing (each pass is a poll point).
-void DelayLoop(Game& g);
-
-// Sounds toneDivisor on the speaker until the next call or until the speaker is switched off.
-void PlayTone(Game& g);
-
-// Silences the speaker by writing back the control value kept at program start.
-void SpeakerOff(Game& g);
-
 }  // namespace game

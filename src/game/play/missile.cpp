@@ -1,12 +1,13 @@
 #include "game/play/missile.h"
+#include "game/base/explosion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "game/base/delay_and_tone.h"
 #include "game/frame/status.h"
 #include "game/play/bike.h"
-#include "game/play/main_loop.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 
@@ -210,30 +211,6 @@ void ScanPath(Game& g, ScanPathArgs& a) {
         a.startX = static_cast<Int>(a.startX + (a.startX > tx ? -countX : countX));
         a.startY = static_cast<Int>(a.startY + (a.startY > ty ? -countY : countY));
     }
-}
-
-bool ExplosionFrame(Game& g, Int& colour, float& radius, Int& running, Int x, Int y) {
-    if (!running) {
-        colour = 1;
-        radius = 1.0f;
-        running = kTrue;
-    }
-    if (g.state.soundOn) {
-        g.speaker.toneDivisor = static_cast<Int>(std::lround(10000.0f - 2000.0f * radius));
-        PlayTone(g);
-        g.m.busyWait(30);
-    }
-    g.m.graphics.drawCircle(x + 1, y + 1, roundHalfUp(radius), colour);
-    radius += 0.5f;
-    if (radius > 4.0f) {
-        radius = 1.0f;
-        if (++colour == 4) {
-            g.m.graphics.fillBox(x - 4, y - 4, x + 5, y + 5, 0);
-            running = kFalse;
-            return true;
-        }
-    }
-    return false;
 }
 
 void ExplosionStep(Game& g) {

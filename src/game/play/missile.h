@@ -21,10 +21,4 @@ void StepMissile(Game& g);
 void ScanPath(Game& g, ScanPathArgs& a);
 void ExplosionStep(Game& g);
 
-// One frame of an explosion's circles around (x + 1, y + 1), shared by the missile explosion
-// and the champion finale: starts an idle explosion, sounds its tone, draws the circle and
-// advances radius and colour; when the colour reaches 4 it clears the box around (x, y) and
-// marks the explosion ended. Returns true when it ended in this frame.
-bool ExplosionFrame(Game& g, Int& colour, float& radius, Int& running, Int x, Int y);
-
 }  // namespace game

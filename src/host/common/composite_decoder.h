@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "host/common/frame_decoder.h"
-#include "services/display.h"
+#include "services/adapter.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "services/display.h"
+#include "services/adapter.h"
 
 namespace host {
 

@@ -1,12 +1,14 @@
 #include "host/common/host.h"
 
+#include "host/common/screen_reader.h"
+
 namespace host {
 
 // ---- Console -------------------------------------------------------------------------------------
 
-pc::Frame Console::frame() const { return machine_.display.frame(); }
+pc::Frame Console::frame() const { return machine_.adapter.frame(machine_.now()); }
 
-std::array<std::string, 25> Console::screenText() const { return machine_.display.screenText(); }
+std::array<std::string, 25> Console::screenText() const { return host::screenText(frame()); }
 
 bool Console::speakerSounding() const { return machine_.sound.speaker().output().sounding; }
 

@@ -87,9 +87,9 @@ class Console {
 public:
     explicit Console(pc::Machine& machine) : machine_(machine) {}
 
-    // Frames out: the adapter's picture (video memory and the display state), the 25 text rows
-    // it shows (in graphics modes, the cells that match a glyph of the font), and whether the
-    // speaker sounds.
+    // Frames out: the adapter's picture (video memory and its registers), the 25 text rows it
+    // shows (the screen reader's: in graphics modes, the cells that match a glyph of the font),
+    // and whether the speaker sounds.
     pc::Frame frame() const;
     std::array<std::string, 25> screenText() const;
     bool speakerSounding() const;

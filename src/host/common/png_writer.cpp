@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "services/ascii.h"
+
 namespace host {
 
 bool writePng(const std::string& path, const RgbImage& image) {
@@ -28,5 +30,7 @@ bool writePng(const std::string& path, const RgbImage& image) {
     png_image_free(&png);
     return ok != 0;
 }
+
+bool isPngPath(std::string_view path) { return pc::endsWithIgnoringCase(path, ".png"); }
 
 }  // namespace host

@@ -21,8 +21,8 @@ void RealTimePacer::onTime(pc::Micros now) {
         anchorEmulatedUs_ = now;
         anchorWall_ = wallClock_();
     }
-    const auto due = anchorWall_ + microseconds(now - anchorEmulatedUs_);
-    auto wall = wallClock_();
+    const auto due = wallTimeOf(now);
+    const auto wall = wallClock_();
     if (wall >= due) {
         // On time or late: handle events without waiting. After a stall, carry on from here
         // rather than running flat out until the lost time is made up.
@@ -35,10 +35,17 @@ void RealTimePacer::onTime(pc::Micros now) {
         return;
     }
     // Ahead: wait for the wall clock, handling events as they come, unless input arrived.
+    waitFor(due);
+}
+
+void RealTimePacer::waitUntil(pc::Micros emulatedUs) {
+    if (anchored_) waitFor(wallTimeOf(emulatedUs));
+}
+
+void RealTimePacer::waitFor(std::chrono::steady_clock::time_point due) {
     stopWaiting_ = false;
-    while (wall < due && !stopWaiting_) {
-        pump_(std::chrono::ceil<microseconds>(due - wall));
-        wall = wallClock_();
+    for (auto wall = wallClock_(); wall < due && !stopWaiting_; wall = wallClock_()) {
+        pump_(std::chrono::ceil<std::chrono::microseconds>(due - wall));
     }
 }
 

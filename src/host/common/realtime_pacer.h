@@ -54,8 +54,14 @@ public:
     pc::Micros stepUs() const { return stepUs_; }
     // Called from the pump: the step under way stops waiting and lets the program run.
     void stopWaiting() { stopWaiting_ = true; }
+    // Waits (pumping) until the wall clock reaches emulated time `emulatedUs`, unless input
+    // arrives: for a moment the program makes visible, such as its tick, which then keeps the
+    // program's own pace to the microsecond instead of to the step.
+    void waitUntil(pc::Micros emulatedUs);
 
 private:
+    void waitFor(std::chrono::steady_clock::time_point due);
+
     pc::Micros stepUs_;
     pc::Micros current_;  // the step under way, or the last one
     pc::Micros next_;

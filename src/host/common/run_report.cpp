@@ -1,6 +1,5 @@
 #include "host/common/run_report.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,13 +10,6 @@
 namespace host {
 
 namespace {
-
-bool endsWithPng(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
-}
 
 std::string number(double value) {
     // JSON has no NaN or infinity.
@@ -46,7 +38,7 @@ bool writeScreenText(const std::string& path, const Console& console) {
 }
 
 bool writeScreenFile(const std::string& path, const Console& console, Monitor& monitor) {
-    return endsWithPng(path) ? writePng(path, monitor.picture(console)) : writeScreenText(path, console);
+    return isPngPath(path) ? writePng(path, monitor.picture(console)) : writeScreenText(path, console);
 }
 
 std::string statsJson(const RunStats& stats) {

@@ -7,9 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/common/png_writer.h"
+#include "services/ascii.h"
 #include "services/codepage.h"
 
 namespace host {
+
+using pc::equalIgnoringCase;
 
 namespace {
 
@@ -36,14 +40,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"Left", {75, 0}},    {"Right", {77, 0}},    {"Enter", {28, 13}},  {"Backspace", {14, 8}},
     {"Tab", {15, 9}},     {"Escape", {1, 27}},   {"Space", {57, 32}},
 };
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -153,10 +149,6 @@ std::string screenBytes(const LineReader& reader, const std::string& text) {
     return bytes;
 }
 
-bool endsWithPng(const std::string& path) {
-    return path.size() > 4 && equalIgnoringCase(std::string_view(path).substr(path.size() - 4), ".png");
-}
-
 ScriptStep parseLine(LineReader& in, const std::string& command) {
     ScriptStep step;
     step.line = in.line();
@@ -231,7 +223,7 @@ ScriptStep parseLine(LineReader& in, const std::string& command) {
     } else if (command == "screenshot") {
         step.op = ScriptOp::Screenshot;
         step.path = in.quoted("file name", true);
-        if (!endsWithPng(step.path)) in.fail("a screenshot is a .png file, not \"" + step.path + "\"");
+        if (!isPngPath(step.path)) in.fail("a screenshot is a .png file, not \"" + step.path + "\"");
         if (!in.atEnd()) {
             const std::string form = in.word("raw");
             if (form != "raw") in.fail("a screenshot is the monitor's picture, or the adapter's pixels with raw, not \"" + form + "\"");

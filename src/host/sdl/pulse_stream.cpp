@@ -210,9 +210,10 @@ struct PulseStream::Impl {
     }
 
     // Sends what was written and takes in the server's messages (its requests, underruns,
-    // timing); never waits. The library does neither anywhere else.
-    void dispatch() {
-        while (pa->pa_mainloop_iterate(mainloop, 0, nullptr) > 0) {
+    // timing); never waits. The library does neither anywhere else. One pass after a write
+    // (what is left comes in with the next), or all that came during a pause.
+    void dispatch(bool all) {
+        while (pa->pa_mainloop_iterate(mainloop, 0, nullptr) > 0 && all) {
         }
         if (streamState() < 0) failed = true;
     }
@@ -288,7 +289,7 @@ struct PulseStream::Impl {
     void write(const std::int16_t* samples, std::size_t count, Clock::time_point due) {
         if (paused) {
             // The run-dry that followed the pause is taken in as intended.
-            dispatch();
+            dispatch(true);
             paused = false;
             calmSince = Clock::now();
         }
@@ -300,7 +301,7 @@ struct PulseStream::Impl {
         if (count > skip) send(samples + skip, count - skip);
         lastWriteSounded = std::any_of(samples, samples + count, [](std::int16_t s) { return s != 0; });
         lastDue = due;
-        dispatch();
+        dispatch(false);
         watchQueue();
     }
 };

@@ -72,9 +72,14 @@ public:
         parts.speakerSinks.push_back(&audio_->sink());
         parts.timeSources.push_back(pacer_.get());
         parts.pacedToWallClock = true;
+        // The program's tick is what the player sees move: it waits for its own moment rather
+        // than for the step's end, so that ticks keep the program's pace to the microsecond.
+        parts.onProgramTick = [this] {
+            pacer_->waitUntil(console_->now());
+            if (trace_) trace_->tick(std::chrono::steady_clock::now(), console_->now());
+        };
         if (trace_) {
             parts.speakerSinks.push_back(&speakerTrace_);
-            parts.onProgramTick = [this] { trace_->tick(std::chrono::steady_clock::now(), console_->now()); };
             parts.onProgramStart = [this] { trace_->program(std::chrono::steady_clock::now(), console_->now()); };
         }
         return parts;
@@ -100,14 +105,22 @@ private:
     void pump(std::chrono::microseconds maxWait) {
         audio_->feed(console_->now(), pacer_->wallTimeOf(console_->now()));
         const auto now = std::chrono::steady_clock::now();
-        if (quiet_ || now - lastEvents_ >= kEventInterval) {
+        bool input = false;
+        if (quiet_) {
+            // Nothing changes: the wait is SDL's, so a key ends it at once.
             lastEvents_ = now;
-            if (handleEvents(maxWait)) {
-                lastActivity_ = now;
-                pacer_->stopWaiting();
+            input = handleEvents(maxWait);
+        } else {
+            if (now - lastEvents_ >= kEventInterval) {
+                lastEvents_ = now;
+                input = handleEvents(std::chrono::microseconds(0));
             }
-        } else if (maxWait.count() > 0) {
-            std::this_thread::sleep_for(maxWait);
+            // SDL waits in whole milliseconds; this sleep keeps steps and ticks to the microsecond.
+            if (!input && maxWait.count() > 0) std::this_thread::sleep_for(maxWait);
+        }
+        if (input) {
+            lastActivity_ = now;
+            pacer_->stopWaiting();
         }
         controllers_->update(*console_);
         const long long shown = window_->framesPresented();
@@ -128,9 +141,9 @@ private:
         }
     }
 
-    // Asking the window system for events costs a few system calls each time: a few hundred
-    // times a second is plenty for keys and controllers and keeps an idle machine cheap. While
-    // quiet, every step waits for events, so a key ends the wait at once.
+    // Asking the window system for events costs a few system calls each time: a hundred times a
+    // second is plenty for keys and controllers. While quiet, every step waits for events, so a
+    // key ends the wait at once.
     static constexpr std::chrono::milliseconds kEventInterval{8};
     static constexpr pc::Micros kStepUs = 2000;
     static constexpr pc::Micros kQuietStepUs = 10000;

@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "host/common/png_writer.h"
+#include "host/sdl/surface_presenter.h"
 
 namespace host {
 
@@ -28,7 +31,6 @@ struct FrameKey {
     int mode = -1, textColumns = 0, visualPage = 0;
     std::uint8_t colourSelect = 0;
     bool blinkEnabled = false, colourBurst = false;
-    int cursorRow = 0, cursorColumn = 0;
     bool composite = false;  // the monitor shown
     bool operator==(const FrameKey&) const = default;
 };
@@ -42,10 +44,6 @@ FrameKey keyOf(const pc::Frame& f, bool composite) {
     k.colourSelect = f.colourSelect;
     k.blinkEnabled = f.blinkEnabled;
     k.colourBurst = f.colourBurst;
-    if (f.mode == 0) {
-        k.cursorRow = f.cursorRow;
-        k.cursorColumn = f.cursorColumn;
-    }
     k.composite = composite;
     return k;
 }
@@ -69,7 +67,8 @@ bool blinkingCharactersShown(const pc::Frame& f) {
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    SDL_Renderer* renderer = nullptr;                 // SDL draws, or...
+    std::optional<SurfacePresenter> surface;          // ...we draw into the window's surface
     std::map<std::pair<int, int>, SDL_Texture*> textures;  // one streaming texture per frame size
     Monitor monitor;
     int logicalWidth = 0;
@@ -101,7 +100,7 @@ struct Window::Impl {
     // Integer scaling keeps every pixel the same size, but only where it does not waste much of
     // the window (an 80-column screen in a window three times 320x240 would shrink to 1x).
     void updateScaling() {
-        if (logicalWidth == 0) return;
+        if (logicalWidth == 0 || renderer == nullptr) return;
         const int logicalHeight = logicalWidth * 3 / 4;
         SDL_RenderSetLogicalSize(renderer, logicalWidth, logicalHeight);
         int outW = 0, outH = 0;
@@ -129,6 +128,21 @@ struct Window::Impl {
     void present(const pc::Frame& frame, bool composite, WallClock::time_point now) {
         const RgbImage& image = monitor.picture(frame, composite);
         if (image.width <= 0 || image.height <= 0) return;
+        if (surface) {
+            surface->present(image, dirty);
+        } else {
+            render(image);
+        }
+        if (everPresented) {
+            intervalsMs.add(std::chrono::duration<double, std::milli>(now - lastPresent).count());
+        }
+        ++presented;
+        everPresented = true;
+        lastPresent = now;
+        dirty = false;
+    }
+
+    void render(const RgbImage& image) {
         if (image.width != logicalWidth) {
             logicalWidth = image.width;
             updateScaling();
@@ -140,13 +154,24 @@ struct Window::Impl {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
-        if (everPresented) {
-            intervalsMs.add(std::chrono::duration<double, std::milli>(now - lastPresent).count());
+    }
+
+    // Where SDL would draw in software, we draw into the window's surface ourselves: only what
+    // changed.
+    void chooseDrawing() {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "software") != 0) return;
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        if (SurfacePresenter::usable(window)) {
+            surface.emplace(window);
+            SDL_Surface* s = SDL_GetWindowSurface(window);
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+            SDL_UpdateWindowSurface(window);
+            return;
         }
-        ++presented;
-        everPresented = true;
-        lastPresent = now;
-        dirty = false;
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer == nullptr) fail("cannot draw in the window");
     }
 };
 
@@ -173,9 +198,12 @@ Window::Window(const Options& options) : impl_(std::make_unique<Impl>(options.mo
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
     if (impl_->renderer == nullptr) fail("cannot draw in the window");
     impl_->readRefreshRate();
-    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(impl_->renderer);
-    SDL_RenderPresent(impl_->renderer);
+    impl_->chooseDrawing();
+    if (impl_->renderer != nullptr) {
+        SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(impl_->renderer);
+        SDL_RenderPresent(impl_->renderer);
+    }
 }
 
 Window::~Window() = default;

@@ -26,6 +26,7 @@
 #include "game/game.h"
 #include "host/common/host.h"
 #include "host/common/run_report.h"
+#include "host/common/screen_reader.h"
 #include "loader/loader.h"
 #include "loader/program.h"
 #include "services/files.h"
@@ -100,7 +101,7 @@ public:
         responder_.answer(row, column, std::move(text), std::move(action));
     }
     // Row r (1-25) as shown.
-    std::string row(int r) const { return m.display.screenText()[static_cast<std::size_t>(r - 1)]; }
+    std::string row(int r) const { return host::screenText(m)[static_cast<std::size_t>(r - 1)]; }
     // The text at (row, column), `length` characters long.
     std::string textAt(int r, int column, std::size_t length) const {
         const std::string text = row(r);
@@ -156,7 +157,7 @@ public:
     pc::Micros nextEventUs() const override { return next_; }
     void onTime(pc::Micros now) override {
         next_ = now + kLookEveryUs;
-        const auto rows = m_.display.screenText();
+        const auto rows = host::screenText(m_);
         for (std::size_t i = 0; i < texts_.size(); ++i) {
             if (seenAt[i]) continue;
             for (const std::string& row : rows) {

@@ -1,4 +1,4 @@
-#include "game/play/wall_timer.h"
+#include "game/base/wall_timer.h"
 
 #include <cstring>
 
@@ -17,7 +17,7 @@ constexpr int kScreenRows = 200;
 // painted.
 void copyRowZero(Game& g, int r) {
     if (r < 0 || r >= kScreenRows) return;
-    pc::VideoMemory& video = g.m.display.memory();
+    pc::VideoMemory& video = g.m.adapter.memory();
     std::memcpy(video.data() + pc::graphicsRowOffset(r), video.data(), kRowBytes);
     video.touch();
     g.m.charge(g.m.timing().rowCopy);
