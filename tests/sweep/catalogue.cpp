@@ -279,7 +279,7 @@ const std::vector<Scenario>& keyStates() {
              {"bik1", {{7300, 7310}}}, Group::GameQuit),
             state("quit-path", Layout::Game, first("bik1"),
              [] { return game({step("quit", always(), pressKey(functionKey(3)), 2 * kSecond)}); },
-             {"bik1", {{8100, 8160}}}, Group::GameQuit),
+             {"bik1", {{8100, 8160}, {6210, 6210}}, 8100}, Group::GameQuit),
             // Lives lost: the bike rides into the right wall, life after life.
             state("crash", Layout::Game, first("bik1"),
              [] {
@@ -354,7 +354,7 @@ const std::vector<Scenario>& writeSequences() {
              {"bik1", {{7300, 7310}}}),
             sequence("quit-path", Layout::LivedInGame, first("bik1"),
              [] { return game({step("quit", always(), pressKey(functionKey(3)), 2 * kSecond)}); },
-             {"bik1", {{8100, 8160}}}),
+             {"bik1", {{8100, 8160}, {6210, 6210}}, 8100}),
         };
         return all;
     }();
