@@ -2,13 +2,16 @@
 // game over), one pass of the game's tick loop, the missile's path scan, and the poll point that
 // every service call and every busy-wait pass goes through.
 //
-// Counters: "emulated_s" is emulated seconds per wall second (kIsRate); "wall_us_per_tick" and
+// Counters: "emulated_s" is emulated seconds per wall second (kIsRate); "emulated_per_cpu_s" the
+// same per second of the process's CPU time, which a loaded machine does not change;
+// "wall_us_per_tick" and
 // "emulated_ms_per_tick" describe a plain pass of the tick loop (no prompt, no crash sequence).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,53 +28,36 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/file_bytes.h"
+#include "support/game_alone.h"
+#include "support/keys.h"
+#include "support/play_folder.h"
+#include "support/time_sources.h"
+#include "support/scratch_folder.h"
 
 namespace {
+
+// The process's CPU time so far, in seconds.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The data files both programs read, from the play folder the build lays out.
-void copyPlayData(const fs::path& to) {
-    for (const char* name : {"MSLX", "MSL2", "HBIK1", "VBIK1", "POWERPOD", "GAME1.GME", "MIS1.SAV", "MIS2.SAV",
-                             "BIK.SAV", "LTTR.SAV", "COMP.SAV", "RGB"}) {
-        fs::copy_file(fs::path(PRISM_PLAY_DIR) / name, to / name, fs::copy_options::overwrite_existing);
-    }
-}
+using testing_support::kDown;
+using testing_support::kEnter;
+using testing_support::kLeft;
+using testing_support::kRight;
+using testing_support::kUp;
+using testing_support::writeBytes;
 
 // The game's player: from the moment the game starts, presses a key every `periodUs` of emulated
 // time, round a fixed list, so every "Hit Key" is answered, the bike turns now and then, lives
 // end and the game reaches its end. Idle before (the loader's screens belong to the script).
-class Player final : public pc::TimeSource {
-public:
-    struct Key {
-        std::uint8_t scanCode, character;
-    };
-    Player(pc::Machine& m, std::vector<Key> keys, pc::Micros periodUs)
-        : m_(m), keys_(std::move(keys)), periodUs_(periodUs) {}
-    void start() {
-        if (next_ == pc::kNever) next_ = m_.now() + periodUs_;
-    }
-    pc::Micros nextEventUs() const override { return next_; }
-    void onTime(pc::Micros now) override {
-        next_ = now + periodUs_;
-        const Key k = keys_[index_++ % keys_.size()];
-        m_.input.hostKeyPress(k.scanCode, k.character);
-    }
-
-private:
-    pc::Machine& m_;
-    std::vector<Key> keys_;
-    pc::Micros periodUs_;
-    pc::Micros next_ = pc::kNever;
-    std::size_t index_ = 0;
-};
-
-constexpr Player::Key kEnter{28, 13}, kUp{72, 0}, kDown{80, 0}, kLeft{75, 0}, kRight{77, 0}, kOne{2, '1'};
+using Player = testing_support::Typist;
 
 // The game, with `player` starting to play when it starts.
 pc::ProgramFactory gameWith(Player& player) {
@@ -80,28 +66,6 @@ pc::ProgramFactory gameWith(Player& player) {
         return game::makeGame(m);
     };
 }
-
-// A table with only the game, started by `player`'s presses.
-pc::ProgramTable programs(Player& player) {
-    pc::ProgramTable table;
-    table.add("bik1", gameWith(player));
-    return table;
-}
-
-// Ends a run that went on too long (a wait nobody answers) instead of looping for ever.
-struct TooLong {};
-class Deadline final : public pc::TimeSource {
-public:
-    explicit Deadline(pc::Micros at) : at_(at) {}
-    pc::Micros nextEventUs() const override { return at_; }
-    void onTime(pc::Micros) override {
-        at_ = pc::kNever;
-        throw TooLong{};
-    }
-
-private:
-    pc::Micros at_;
-};
 
 // ---- A whole game -------------------------------------------------------------------------------
 
@@ -120,12 +84,12 @@ wait 2s
 )";
 
 void BM_WholeScriptedGame(benchmark::State& state) {
-    pc::ScratchFolder folder;
-    copyPlayData(folder.path());
-    // A hand-off checks that the other program's executable is in the folder.
-    writeFile(folder.path() / "PRZR", "");
-    writeFile(folder.path() / "bik1", "");
-    writeFile(folder.path() / "game.script", kWholeGameScript);
+    // The play folder's data files and monitor marker; a hand-off checks that the other
+    // program's executable is in the folder.
+    testing_support::ScratchFolder folder;
+    testing_support::copyFiles(testing_support::kPlayFolderFiles, folder.path());
+    testing_support::placePrograms(folder.path());
+    writeBytes(folder.path() / "game.script", kWholeGameScript);
 
     host::Options options;
     options.headless = true;
@@ -133,7 +97,7 @@ void BM_WholeScriptedGame(benchmark::State& state) {
     options.clock = pc::CalendarTime{1990, 1, 2, 13, 47, 25};
     options.script = (folder.path() / "game.script").string();
 
-    double emulatedSeconds = 0;
+    double emulatedSeconds = 0, cpuSeconds = 0;
     std::int64_t gameTicks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -143,6 +107,7 @@ void BM_WholeScriptedGame(benchmark::State& state) {
             if (entry.path().extension() == ".SCR") fs::remove(entry.path());
         }
         state.ResumeTiming();
+        const double cpuAtStart = processCpuSeconds();
 
         std::string failure;
         auto host = host::makeHeadlessHost(options, [&](const std::string& message) { failure = message; });
@@ -165,8 +130,10 @@ void BM_WholeScriptedGame(benchmark::State& state) {
         }
         emulatedSeconds += static_cast<double>(machine.now()) / 1e6;
         gameTicks += ticks;
+        cpuSeconds += processCpuSeconds() - cpuAtStart;
     }
     state.counters["emulated_s"] = benchmark::Counter(emulatedSeconds, benchmark::Counter::kIsRate);
+    if (cpuSeconds > 0) state.counters["emulated_per_cpu_s"] = emulatedSeconds / cpuSeconds;
     state.counters["game_ticks"] = benchmark::Counter(static_cast<double>(gameTicks), benchmark::Counter::kAvgIterations);
 }
 
@@ -185,24 +152,11 @@ void BM_GameTick(benchmark::State& state) {
     constexpr pc::Micros kPlainTickUs = 150'000;
     const int challengeLevel = static_cast<int>(state.range(0));
 
-    pc::ScratchFolder folder;
-    copyPlayData(folder.path());
-    writeFile(folder.path() / "PRZR", "");
-    writeFile(folder.path() / "CHAIN.DAT",
-              "-1,0," + std::to_string(challengeLevel) + ",0,\"BENCH     \",2\r\n\x1a");
-
     std::int64_t plainTicks = 0;
     double wallUs = 0, emulatedMs = 0;
     for (auto _ : state) {
-        pc::MachineConfig config;
-        config.startTime = {1990, 1, 2, 13, 47, 25};
-        pc::Machine machine(config);
-        machine.files.setFolder(folder.path());
-        machine.setNoticeSink([](const std::string&) {});
-        // "1" at the end menu starts the game again, so the ticks keep coming.
-        Player player(machine, {kEnter, kUp, kOne, kRight, kDown, kOne, kLeft}, 700'000);
-        Deadline deadline(3'600'000'000);
-        const pc::Attachment playing = machine.attach(player), ending = machine.attach(deadline);
+        testing_support::GameAlone game(challengeLevel);
+        pc::Machine& machine = game.machine();
 
         std::int64_t counted = 0;
         double runWallUs = 0;
@@ -221,9 +175,8 @@ void BM_GameTick(benchmark::State& state) {
             lastWall = WallClock::now();
         });
         try {
-            pc::runSystem(machine, programs(player), "bik1");
+            game.run();
         } catch (const EnoughTicks&) {
-        } catch (const TooLong&) {
         }
         if (counted < kTicks) {
             state.SkipWithError("the game ended before enough ticks had run");
@@ -248,34 +201,22 @@ BENCHMARK(BM_GameTick)->DenseRange(1, 3)->UseManualTime()->Unit(benchmark::kMill
 // paced to the wall clock as the window host paces it (RealTimePacer, stepping `range(0)` us, its
 // pump just sleeping). The start-up runs in virtual time; pacing starts at the first tick, then
 // kTicks plain passes at challenge level 3 are timed. "error_*" is wall period minus emulated
-// period per tick, in ms. With range(1) = 1 each tick mark first waits for the wall clock to reach
-// its emulated time (what a host could do in its tick listener), which takes the pacer's step out
-// of the figure. One iteration takes several seconds of real time.
+// period per tick, in ms. With range(1) = 1 each tick first waits (RealTimePacer::waitUntil) for
+// the wall clock to reach its emulated time, as the window host's tick listener does, which takes
+// the pacer's step out of the figure. One iteration takes several seconds of real time.
 void BM_RealTimeTickPacing(benchmark::State& state) {
     constexpr std::int64_t kTicks = 150;
     constexpr pc::Micros kPlainTickUs = 150'000;
     const auto stepUs = static_cast<pc::Micros>(state.range(0));
     const bool syncAtMark = state.range(1) != 0;
 
-    pc::ScratchFolder folder;
-    copyPlayData(folder.path());
-    writeFile(folder.path() / "PRZR", "");
-    writeFile(folder.path() / "CHAIN.DAT", "-1,0,3,0,\"BENCH     \",2\r\n\x1a");
-
     double sum = 0, sumSquares = 0, worst = 0;
     std::int64_t counted = 0;
     for (auto _ : state) {
-        pc::MachineConfig config;
-        config.startTime = {1990, 1, 2, 13, 47, 25};
-        pc::Machine machine(config);
-        machine.files.setFolder(folder.path());
-        machine.setNoticeSink([](const std::string&) {});
-        Player player(machine, {kEnter, kUp, kOne, kRight, kDown, kOne, kLeft}, 700'000);
-        const pc::Attachment playing = machine.attach(player);
+        testing_support::GameAlone game(3);
+        pc::Machine& machine = game.machine();
         std::unique_ptr<host::RealTimePacer> pacer;
         pc::Attachment pacing;
-        WallClock::time_point anchorWall;
-        pc::Micros anchorEmulated = 0;
 
         std::int64_t runTicks = 0;
         WallClock::time_point lastWall;
@@ -287,10 +228,8 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
                     std::this_thread::sleep_for(maxWait);
                 }, stepUs);
                 pacing = machine.attach(*pacer);
-                anchorWall = WallClock::now();
-                anchorEmulated = emulated;
             }
-            if (syncAtMark) std::this_thread::sleep_until(anchorWall + std::chrono::microseconds(emulated - anchorEmulated));
+            if (syncAtMark) pacer->waitUntil(emulated);
             const WallClock::time_point wall = WallClock::now();
             if (lastEmulated >= 0 && emulated - lastEmulated < kPlainTickUs) {
                 const double error = std::chrono::duration<double, std::milli>(wall - lastWall).count() -
@@ -305,7 +244,7 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
             lastWall = wall;
         });
         try {
-            pc::runSystem(machine, programs(player), "bik1");
+            game.run();
         } catch (const EnoughTicks&) {
         }
         if (runTicks < kTicks) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Real-time figures of the window host under Xvfb: CPU use while waiting in the options menu,
-while waiting at the game's "Hit Key" prompt and while playing; key-to-frame latency; and the
+"""Real-time figures of the window host under Xvfb: CPU use while waiting at the sign-in's name
+prompt, in the options menu and at the game's "Hit Key" prompt, and while playing; key-to-frame latency; and the
 run's --stats (tick periods in wall time, frames presented, audio underruns).
 
     bench/realtime_window.py [--play DIR] [--out DIR] [--scale N] [--sound pulse|disk] [--runs N]
@@ -68,8 +68,9 @@ def one_run(args, env, folder):
     try:
         window = rig.GameWindow(env)
 
-        # The title screen, then the sign-in and the options menu.
+        # The title screen, then the sign-in: its name prompt waits for the first key.
         time.sleep(6)
+        results["cpuSignInPercent"] = cpu_percent(game.pid, args.seconds, name="sign_in")
         window.type("anna")
         window.key("Return")
         # The answer of F1 ("Yes" or "No") on row 9 of the menu.
@@ -161,7 +162,7 @@ def main():
             print(flush=True)
     if len(runs) > 1:
         medians = {key: statistics.median(run[key] for run in runs)
-                   for key in ("cpuMenuPercent", "cpuHitKeyPercent", "cpuPlayPercent")}
+                   for key in ("cpuSignInPercent", "cpuMenuPercent", "cpuHitKeyPercent", "cpuPlayPercent")}
         medians["keyToFrameMedianMs"] = statistics.median(run["keyToFrameMs"]["median"] for run in runs)
         medians["audioUnderrunsPerMinute"] = statistics.median(
             60 * run["stats"]["audioUnderruns"] / run["stats"]["wallSeconds"] for run in runs)

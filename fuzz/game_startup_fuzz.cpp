@@ -22,6 +22,9 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/programs.h"
+#include "support/scratch_folder.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -51,12 +54,6 @@ const Fixtures& fixtures() {
     return f;
 }
 
-// The loader is not part of this run: reaching it ends the run.
-class LoaderStandIn final : public pc::Program {
-public:
-    void run() override { throw pc::ProgramExit{0}; }
-};
-
 void startUpOnly(pc::Machine& m, fuzzrig::Deadline& deadline) {
     game::Game g(m);
     m.beginProgram();
@@ -80,13 +77,14 @@ void startUpOnly(pc::Machine& m, fuzzrig::Deadline& deadline) {
 void play(pc::Machine& m, fuzzrig::Deadline& deadline) {
     pc::ProgramTable programs;
     programs.add("bik1", game::makeGame);
-    programs.add("PRZR", [](pc::Machine&) -> std::unique_ptr<pc::Program> { return std::make_unique<LoaderStandIn>(); });
+    // The loader is not part of this run: reaching it ends the run.
+    programs.add("PRZR", testing_support::standIn(0));
     int ticks = 0;
     const pc::Attachment counting = m.onProgramTick([&ticks] { ++ticks; });
     const pc::RunResult result = pc::runSystem(m, programs, "bik1");
     if (result.poweredOff) {
         check(deadline.reached(), "the game switched the machine off");
-        if (ticks == 0) fail("the game never reached its tick loop (at line " + std::to_string(m.line()) + "); the screen:\n" + fuzzrig::screen(m));
+        if (ticks == 0) fail("the game never reached its tick loop (at line " + std::to_string(m.line()) + "); the screen:\n" + testing_support::screenListing(m));
     }
 }
 
@@ -101,25 +99,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool rgbMarker = (flags & 32) != 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    pc::ScratchFolder folder;
+    testing_support::ScratchFolder folder;
     check(!folder.path().empty(), "no scratch folder");
     const Fixtures& f = fixtures();
-    for (int i = 0; i < 5; ++i) fuzzrig::writeFile(folder.path() / kFiles[i], f.sprites[i]);
-    fuzzrig::writeFile(folder.path() / "GAME1.GME", f.gameFile);
-    fuzzrig::writeFile(folder.path() / "CHAIN.DAT", gamePort ? f.chainJoystick : f.chainKeyboard);
-    if (rgbMarker) fuzzrig::writeFile(folder.path() / "RGB", "\x1a");
-    fuzzrig::writeFile(folder.path() / kFiles[fuzzed], bytes);
+    for (int i = 0; i < 5; ++i) fuzzrig::writeBytes(folder.path() / kFiles[i], f.sprites[i]);
+    fuzzrig::writeBytes(folder.path() / "GAME1.GME", f.gameFile);
+    fuzzrig::writeBytes(folder.path() / "CHAIN.DAT", gamePort ? f.chainJoystick : f.chainKeyboard);
+    if (rgbMarker) fuzzrig::writeBytes(folder.path() / "RGB", "\x1a");
+    fuzzrig::writeBytes(folder.path() / kFiles[fuzzed], bytes);
 
     pc::MachineConfig config;
     config.gamePort = gamePort;
     config.startTime = {1990, 1, 2, 13, 47, 25};
     pc::Machine m(config);
     m.files.setFolder(folder.path());
+    // The loader is a stand-in with no executable: a hand-off to it goes ahead all the same.
+    m.acceptEveryProgram();
     m.setNoticeSink([](const std::string&) {});
-    fuzzrig::Typist player(m,
-                           {fuzzrig::kEnter, fuzzrig::kUp, fuzzrig::kF10, fuzzrig::kRight, fuzzrig::kEnter,
-                            fuzzrig::kDown, fuzzrig::kF9, fuzzrig::kLeft},
-                           300'000);
+    using namespace testing_support;
+    // Every key press also presses or lets go of every joystick button: a screen may wait for one.
+    Typist player(m, {kEnter, kUp, kF10, kRight, kEnter, kDown, kF9, kLeft}, 300'000, /*buttons=*/true);
+    player.start();
     fuzzrig::Deadline deadline(playing ? kPlayUs : kStartUpLimitUs);
     const pc::Attachment playerAttached = m.attach(player), deadlineAttached = m.attach(deadline);
     if (playing) {

@@ -12,6 +12,8 @@
 #include "fuzz_rig.h"
 #include "services/files.h"
 #include "shared/handoff_file.h"
+#include "support/scratch_folder.h"
+#include "support/file_readers.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ bool writableName(const std::string& name) {
 
 std::string writtenHandOff(const shared::HandOffSettings& settings, const shared::JoystickCalibration& calibration) {
     std::string bytes;
-    const int error = pc::runOnScratchFile(
+    const int error = testing_support::runOnScratchFile(
         shared::kHandOffFileName, "",
         [&](pc::Machine& m) { shared::writeHandOffFile(m, settings, calibration); }, &bytes);
     check(error == 0, "writing the hand-off file failed with error " + std::to_string(error));
@@ -45,13 +47,13 @@ void checkCalibration(const shared::JoystickCalibration& c) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    const shared::GameHandOffParse game = shared::parseGameHandOff(bytes);
+    const testing_support::GameHandOffParse game = testing_support::parseGameHandOff(bytes);
     check(fuzzrig::isMachineError(game.error), "game reader: unknown error " + std::to_string(game.error));
     fuzzrig::checkStringLength(game.handOff.challengeLevel, "challenge level");
     fuzzrig::checkStringLength(game.handOff.playerName, "player name");
     checkCalibration(game.calibration);
 
-    const shared::LoaderHandOffParse loader = shared::parseLoaderHandOff(bytes);
+    const testing_support::LoaderHandOffParse loader = testing_support::parseLoaderHandOff(bytes);
     check(fuzzrig::isMachineError(loader.error), "loader reader: unknown error " + std::to_string(loader.error));
     fuzzrig::checkStringLength(loader.settings.playerName, "player name");
     if (loader.error == 0) check(loader.read == loader.deleted, "the file was deleted without being taken, or kept");
@@ -62,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shared::HandOffSettings settings = loader.settings;
         settings.joystickOn = 0;
         const std::string again = writtenHandOff(settings, {});
-        const shared::LoaderHandOffParse reread = shared::parseLoaderHandOff(again);
+        const testing_support::LoaderHandOffParse reread = testing_support::parseLoaderHandOff(again);
         check(reread.error == 0 && reread.read && reread.settings == settings,
               "the loader does not read back the hand-off file it wrote: " + again);
-        const shared::GameHandOffParse byGame = shared::parseGameHandOff(again);
+        const testing_support::GameHandOffParse byGame = testing_support::parseGameHandOff(again);
         check(byGame.error == 0 && byGame.handOff.playerName == settings.playerName &&
                   byGame.handOff.challengeLevel == std::to_string(settings.challengeLevel) &&
                   byGame.handOff.skillLevel == settings.skillLevel &&

@@ -13,6 +13,7 @@
 #include "services/files.h"
 #include "services/graphics.h"
 #include "services/machine.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     pc::ImageArray image(capacity);
     std::string before, afterTwice;
-    const int error = pc::runOnScratchFile("IMAGE.SAV", in.rest, [&](pc::Machine& m) {
+    const int error = testing_support::runOnScratchFile("IMAGE.SAV", in.rest, [&](pc::Machine& m) {
         m.display.setScreenMode(mode);
         m.graphics.fillBox(10, 10, 60, 60, 2);
         m.graphics.loadImageFile("image.sav", image);

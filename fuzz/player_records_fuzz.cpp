@@ -17,6 +17,8 @@
 #include "services/machine.h"
 #include "services/records.h"
 #include "shared/player_records.h"
+#include "support/scratch_folder.h"
+#include "support/file_readers.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ int storedCount(std::string_view file) {
 }
 
 void checkLookup(std::string_view file, const std::string& name) {
-    const shared::LookupParse parsed = shared::parseLookUpPlayer(file, name);
+    const testing_support::LookupParse parsed = testing_support::parseLookUpPlayer(file, name);
     check(fuzzrig::isMachineError(parsed.error), "lookup: unknown error " + std::to_string(parsed.error));
     if (parsed.error != 0) return;
     const shared::PlayerLookup& l = parsed.lookup;
@@ -57,7 +59,7 @@ void checkLookup(std::string_view file, const std::string& name) {
 // The update may only touch the score and date of a player record; everything else stays as it
 // was, byte for byte, whatever the outcome.
 void checkBestScore(std::string_view file, int recordNumber, float score) {
-    const shared::BestScoreParse parsed = shared::parseBestScoreUpdate(file, recordNumber, score);
+    const testing_support::BestScoreParse parsed = testing_support::parseBestScoreUpdate(file, recordNumber, score);
     check(fuzzrig::isMachineError(parsed.error), "update: unknown error " + std::to_string(parsed.error));
     const std::string& after = parsed.bytesAfter;
     if (!parsed.written) {
@@ -83,7 +85,7 @@ void checkBestScore(std::string_view file, int recordNumber, float score) {
 void checkRound(std::string_view file, const std::string& name) {
     std::string after;
     int stage = 0;
-    const int error = pc::runOnScratchFile(
+    const int error = testing_support::runOnScratchFile(
         shared::kPlayerRecordsFileName, file,
         [&](pc::Machine& m) {
             const shared::PlayerLookup first = shared::lookUpPlayer(m, name);

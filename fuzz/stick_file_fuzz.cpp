@@ -11,6 +11,8 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "shared/handoff_file.h"
+#include "support/scratch_folder.h"
+#include "support/file_readers.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ bool writableText(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const shared::CalibrationParse parsed = shared::parseCalibrationLine(bytes);
+    const testing_support::CalibrationParse parsed = testing_support::parseCalibrationLine(bytes);
     check(fuzzrig::isMachineError(parsed.error), "unknown error " + std::to_string(parsed.error));
     const shared::JoystickCalibration& c = parsed.calibration;
     for (const std::string* op : {&c.rightOp, &c.leftOp, &c.upOp, &c.downOp}) {
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed.error != 0) return 0;
 
     std::string written;
-    const int error = pc::runOnScratchFile(
+    const int error = testing_support::runOnScratchFile(
         shared::kStickFileName, "",
         [&](pc::Machine& m) {
             m.files.open(shared::kStickFileName, 1, pc::FileMode::Output);
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         &written);
     check(error == 0, "writing the calibration failed with error " + std::to_string(error));
-    const shared::CalibrationParse again = shared::parseCalibrationLine(written);
+    const testing_support::CalibrationParse again = testing_support::parseCalibrationLine(written);
     check(again.error == 0 && again.calibration == c, "the calibration does not read back: " + written);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "services/ascii.h"
 #include "services/files.h"
 #include "services/machine.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ Merge merge(const fuzzrig::fs::path& folder, const game::GameState& state, const
     const auto path = folder / savedName;
     std::error_code ec;
     result.savedFound = fuzzrig::fs::is_regular_file(path, ec);
-    if (result.savedFound) result.saved = fuzzrig::readFile(path);
+    if (result.savedFound) result.saved = fuzzrig::readBytes(path);
     return result;
 }
 
@@ -117,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Files the game creates get upper-case names.
     const std::string savedName = pc::asciiUpper(kRanks[state.rankIndex] + state.challengeLevel + ".SCR");
 
-    pc::ScratchFolder folder;
+    testing_support::ScratchFolder folder;
     check(!folder.path().empty(), "no scratch folder");
-    fuzzrig::writeFile(folder.path() / savedName, in.rest);
+    fuzzrig::writeBytes(folder.path() / savedName, in.rest);
 
     const Merge first = merge(folder.path(), state, savedName);
     check(fuzzrig::isMachineError(first.error), "unknown error " + std::to_string(first.error));

@@ -14,7 +14,7 @@
 
 #include "host/common/audio_renderer.h"
 #include "services/machine.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/common/screen_reader.h"
 #include "services/font.h"
@@ -13,18 +14,6 @@
 namespace {
 
 using pc::Machine;
-
-// Runs `step` with an error handler set; the error number it raised, or 0.
-int errorOf(Machine& m, const std::function<void()>& step) {
-    m.setErrorHandler(true);
-    try {
-        step();
-    } catch (const pc::MachineError& e) {
-        m.resume();
-        return e.number;
-    }
-    return 0;
-}
 
 std::string row(const Machine& m, int r) { return host::screenText(m)[static_cast<std::size_t>(r - 1)]; }
 
@@ -151,7 +140,7 @@ TEST(DisplayModes, BadArgumentsAreRefusedAndChangeNothing) {
         Machine m;
         m.text.print("x");
         const auto version = m.adapter.memory().version();
-        EXPECT_EQ(errorOf(m, [&] { c.call(m); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(m.trapErrors([&] { c.call(m); }), pc::kIllegalFunctionCall);
         EXPECT_EQ(m.adapter.memory().version(), version);
         EXPECT_EQ(m.adapter.screenMode(), 0);
         EXPECT_EQ(m.adapter.textColumns(), 80);
@@ -245,7 +234,7 @@ TEST(DisplayColours, OmittedBackgroundChangesOnlyThePalette) {
 TEST(DisplayColours, ModeTwoRefusesColours) {
     Machine m;
     m.display.setScreenMode(2);
-    EXPECT_EQ(errorOf(m, [&] { m.display.setColour(1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.display.setColour(1); }), pc::kIllegalFunctionCall);
     EXPECT_EQ(m.adapter.colourSelect(), 0x0F);
 }
 
@@ -285,7 +274,7 @@ TEST(DisplayText, KeyLineTakesRowTwentyFiveFromTheCursor) {
     m.text.setKeyLine(true);
     EXPECT_TRUE(m.text.keyLineShown());
     EXPECT_EQ(m.text.cursorRowNow(), 24);
-    EXPECT_EQ(errorOf(m, [&] { m.text.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.text.moveCursor(25, 1); }), pc::kIllegalFunctionCall);
     m.text.setKeyLine(false);
     m.text.moveCursor(25, 1);
     EXPECT_EQ(m.text.cursorRowNow(), 25);
@@ -379,7 +368,7 @@ TEST(DisplayText, FormattedNumbersCanEndTheLine) {
     m.text.printFormatted("#,###", {1000}, true);
     EXPECT_EQ(m.text.cursorRowNow(), 2);
     EXPECT_EQ(m.text.cursorColumnNow(), 1);
-    EXPECT_EQ(errorOf(m, [&] { m.text.printFormatted("##", {1e30}); }), pc::kOverflow);
+    EXPECT_EQ(m.trapErrors([&] { m.text.printFormatted("##", {1e30}); }), pc::kOverflow);
 }
 
 TEST(DisplayText, RepeatedCharactersAndBlanks) {
@@ -436,6 +425,59 @@ TEST(DisplayGraphicsText, ScreenTextMatchesCellsAgainstTheFont) {
     m.graphics.plot(8, 40, 2);
     m.graphics.plot(9, 41, 2);
     EXPECT_EQ(row(m, 6).substr(0, 2), "Z ");
+}
+
+// A reader that reads only what changed since its last read must give, after every change,
+// what reading the whole screen gives: a change confined to one pixel line of a cell (either
+// bank of the interleaved memory), the screen's last cell, a scroll, a mode or page change.
+TEST(DisplayGraphicsText, ScreenReaderFollowsEveryChange) {
+    using Step = std::function<void(Machine&)>;
+    auto at = [](int r, int c, const char* text) {
+        return [=](Machine& m) {
+            m.text.moveCursor(r, c);
+            m.text.print(text);
+        };
+    };
+    auto plot = [](int x, int y, int colour) { return [=](Machine& m) { m.graphics.plot(x, y, colour); }; };
+    auto mode = [](int n) { return [=](Machine& m) { m.display.setScreenMode(n); }; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int row;             // a row to read at the end
+        const char* reads;   // what it reads, trailing blanks cut
+    };
+    const Case cases[] = {
+        {"a stray pixel on an even line spoils a glyph", {mode(1), at(3, 5, "AB"), plot(32, 16, 3)}, 3, "     B"},
+        {"a stray pixel on an odd line spoils a glyph", {mode(1), at(3, 5, "AB"), plot(47, 23, 1)}, 3, "    A"},
+        {"the stray pixel taken away again", {mode(1), at(3, 5, "AB"), plot(32, 16, 3), plot(32, 16, 0)}, 3, "    AB"},
+        {"the last cell of the screen", {mode(1), at(25, 39, "Z"), plot(319, 199, 2)}, 25,
+         "                                      Z"},
+        {"the 640x200 mode", {mode(2), at(1, 1, "Hit Key"), plot(11, 0, 0)}, 1, "H t Key"},
+        {"a scroll moves every row", {mode(1), at(24, 1, "up"), [](Machine& m) { m.text.newLine(); }}, 23, "up"},
+        {"graphics, text, graphics again", {mode(1), at(2, 1, "one"), mode(0), at(2, 1, "two"), mode(1), at(2, 3, "3")},
+         2, "  3"},
+        {"the text page shown", {mode(0), at(4, 1, "first"), [](Machine& m) {
+                                     m.text.setActivePage(1);
+                                     m.text.moveCursor(4, 1);
+                                     m.text.print("second");
+                                     m.display.setScreenMode({}, {}, 1, 1);
+                                 }},
+         4, "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        host::ScreenReader reader;
+        auto read = [&] { return reader.read(m.adapter.frame(m.now())); };
+        read();
+        for (const Step& step : c.steps) {
+            step(m);
+            ASSERT_EQ(read(), host::screenText(m));
+        }
+        std::string last = read()[static_cast<std::size_t>(c.row - 1)];
+        last.erase(last.find_last_not_of(' ') + 1);
+        EXPECT_EQ(last, c.reads);
+    }
 }
 
 TEST(DisplayGraphicsText, ScrollingMovesPixelRowsUpOneTextRow) {

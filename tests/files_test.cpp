@@ -3,7 +3,8 @@
 
 #include "services/files.h"
 #include "services/machine.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -34,9 +35,8 @@ protected:
         testing_support::writeBytes(scratch.path() / hostName, bytes);
     }
     bool hostHas(const std::string& hostName) const { return std::filesystem::exists(scratch.path() / hostName); }
-    int errorOf(const std::function<void()>& step) { return pc::trapErrors(machine, step); }
 
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     pc::Machine machine;
     pc::Files& files = machine.files;
 };
@@ -79,7 +79,7 @@ TEST_F(FilesTest, WrittenLinesReadBackAsTheSameValues) {
     EXPECT_EQ(files.readString(3), "last");
     EXPECT_EQ(files.readInteger(3), 7);
     EXPECT_TRUE(files.atEndOfFile(3));
-    EXPECT_EQ(errorOf([&] { files.readInteger(3); }), pc::kInputPastEnd);
+    EXPECT_EQ(machine.trapErrors([&] { files.readInteger(3); }), pc::kInputPastEnd);
     files.close(3);
 }
 
@@ -122,7 +122,7 @@ TEST_F(FilesTest, ItemReadingFollowsTheReadingRules) {
             switch (read.kind) {
                 case 'i': EXPECT_EQ(std::to_string(files.readInteger(1)), read.expected); break;
                 case 's': EXPECT_EQ(files.readString(1), read.expected); break;
-                case 'e': EXPECT_EQ(std::to_string(errorOf([&] { files.readInteger(1); })), read.expected); break;
+                case 'e': EXPECT_EQ(std::to_string(machine.trapErrors([&] { files.readInteger(1); })), read.expected); break;
             }
         }
         files.close(1);
@@ -140,7 +140,7 @@ TEST_F(FilesTest, StringsLongerThan255CharactersAreCut) {
 TEST_F(FilesTest, AnOverflowingItemCanBeReadAgainAsText) {
     put("BIG.TXT", "99999,1");
     files.open("BIG.TXT", 1, FileMode::Input);
-    EXPECT_EQ(errorOf([&] { files.readInteger(1); }), pc::kOverflow);
+    EXPECT_EQ(machine.trapErrors([&] { files.readInteger(1); }), pc::kOverflow);
     EXPECT_EQ(files.readString(1), "99999");
     EXPECT_EQ(files.readInteger(1), 1);
     files.close(1);
@@ -152,7 +152,7 @@ TEST_F(FilesTest, EndOfFileOfEmptyAndMarkerOnlyFiles) {
     for (const char* name : {"EMPTY", "MARK"}) {
         files.open(name, 1, FileMode::Input);
         EXPECT_TRUE(files.atEndOfFile(1)) << name;
-        EXPECT_EQ(errorOf([&] { files.readString(1); }), pc::kInputPastEnd) << name;
+        EXPECT_EQ(machine.trapErrors([&] { files.readString(1); }), pc::kInputPastEnd) << name;
         files.close(1);
     }
 }
@@ -182,8 +182,8 @@ TEST_F(FilesTest, ReplaceGivesTheNewFileTheOldOnesName) {
     put("BLUE1.BKG", "first");
     files.replaceFile("BLUE1.BKG", "BLUE1.SCR");
     EXPECT_EQ(bytesOf("BLUE1.SCR"), "first");
-    EXPECT_EQ(errorOf([&] { files.replaceFile("BLUE1.BKG", "BLUE1.SCR"); }), pc::kFileNotFound);
-    EXPECT_EQ(errorOf([&] { files.replaceFile("BLUE1.SCR", "../X"); }), pc::kBadFileName);
+    EXPECT_EQ(machine.trapErrors([&] { files.replaceFile("BLUE1.BKG", "BLUE1.SCR"); }), pc::kFileNotFound);
+    EXPECT_EQ(machine.trapErrors([&] { files.replaceFile("BLUE1.SCR", "../X"); }), pc::kBadFileName);
     EXPECT_EQ(bytesOf("BLUE1.SCR"), "first");
 }
 
@@ -220,8 +220,8 @@ TEST_F(FilesTest, AmongSpellingsTheUpperCaseOneWins) {
 TEST_F(FilesTest, DirectoriesAreNoFiles) {
     std::filesystem::create_directory(scratch.path() / "SUB");
     EXPECT_FALSE(files.exists("SUB"));
-    EXPECT_EQ(errorOf([&] { files.open("sub", 1, FileMode::Input); }), pc::kFileNotFound);
-    EXPECT_EQ(errorOf([&] { files.deleteFile("SUB"); }), pc::kFileNotFound);
+    EXPECT_EQ(machine.trapErrors([&] { files.open("sub", 1, FileMode::Input); }), pc::kFileNotFound);
+    EXPECT_EQ(machine.trapErrors([&] { files.deleteFile("SUB"); }), pc::kFileNotFound);
 }
 
 TEST_F(FilesTest, OnlyPlainDosNamesAreAccepted) {
@@ -232,10 +232,10 @@ TEST_F(FilesTest, OnlyPlainDosNamesAreAccepted) {
     for (const auto& name : bad) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(pc::isPlainDosName(name));
-        EXPECT_EQ(errorOf([&] { files.open(name, 1, FileMode::Output); }), pc::kBadFileName);
-        EXPECT_EQ(errorOf([&] { files.deleteFile(name); }), pc::kBadFileName);
-        EXPECT_EQ(errorOf([&] { files.renameFile("OK", name); }), pc::kBadFileName);
-        EXPECT_EQ(errorOf([&] { files.readAll(name); }), pc::kBadFileName);
+        EXPECT_EQ(machine.trapErrors([&] { files.open(name, 1, FileMode::Output); }), pc::kBadFileName);
+        EXPECT_EQ(machine.trapErrors([&] { files.deleteFile(name); }), pc::kBadFileName);
+        EXPECT_EQ(machine.trapErrors([&] { files.renameFile("OK", name); }), pc::kBadFileName);
+        EXPECT_EQ(machine.trapErrors([&] { files.readAll(name); }), pc::kBadFileName);
         EXPECT_FALSE(files.exists(name));
     }
     // Nothing was created, here or anywhere else.
@@ -309,7 +309,7 @@ TEST_F(FilesTest, ErrorTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf([&] { c.step(files); }), c.error);
+        EXPECT_EQ(machine.trapErrors([&] { c.step(files); }), c.error);
         EXPECT_EQ(machine.errorNumber(), c.error);
         files.closeAll();
     }
@@ -328,16 +328,16 @@ TEST_F(FilesTest, AFailedOpenLeavesTheNumberFree) {
 }
 
 TEST_F(FilesTest, TrappingKeepsTheProgramsHandlerSetting) {
-    EXPECT_EQ(errorOf([&] { files.deleteFile("NONE"); }), pc::kFileNotFound);
+    EXPECT_EQ(machine.trapErrors([&] { files.deleteFile("NONE"); }), pc::kFileNotFound);
     EXPECT_FALSE(machine.errorHandlerSet());
     EXPECT_FALSE(machine.inHandler());
     machine.setErrorHandler(true);
-    EXPECT_EQ(errorOf([&] { files.deleteFile("NONE"); }), pc::kFileNotFound);
+    EXPECT_EQ(machine.trapErrors([&] { files.deleteFile("NONE"); }), pc::kFileNotFound);
     EXPECT_TRUE(machine.errorHandlerSet());
     EXPECT_FALSE(machine.inHandler());
     // A flow that never returns passes through and leaves the setting as it found it.
     machine.setErrorHandler(false);
-    EXPECT_THROW(errorOf([] { throw pc::HandOff{"bik1"}; }), pc::HandOff);
+    EXPECT_THROW(machine.trapErrors([] { throw pc::HandOff{"bik1"}; }), pc::HandOff);
     EXPECT_FALSE(machine.errorHandlerSet());
     // Without a handler an error ends the program with the standard notice.
     std::string notice;
@@ -437,12 +437,12 @@ TEST_F(FilesTest, AFullDiskIsError61AndLeavesTheFileAsItWas) {
 
     files.open("SEQ.DAT", 1, FileMode::Output);
     files.writeItems(1, {std::string(60, 'a')});
-    const int lineError = errorOf([&] { files.writeItems(1, {std::string(60, 'b')}); });
+    const int lineError = machine.trapErrors([&] { files.writeItems(1, {std::string(60, 'b')}); });
     files.open("REC.DAT", 2, FileMode::Random, 64);
     files.writeRecord(2, 1);
-    const int recordError = errorOf([&] { files.writeRecord(2, 2); });
+    const int recordError = machine.trapErrors([&] { files.writeRecord(2, 2); });
     files.close(2);
-    const int closeError = errorOf([&] { files.close(1); });
+    const int closeError = machine.trapErrors([&] { files.close(1); });
 
     ::setrlimit(RLIMIT_FSIZE, &oldLimit);
     ::sigaction(SIGXFSZ, &old, nullptr);
@@ -456,8 +456,8 @@ TEST_F(FilesTest, AFullDiskIsError61AndLeavesTheFileAsItWas) {
 TEST_F(FilesTest, AnUnreadableFileIsADeviceError) {
     if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
     std::filesystem::create_symlink("/proc/self/mem", scratch.path() / "MEM");
-    EXPECT_EQ(errorOf([&] { files.open("MEM", 1, FileMode::Input); }), pc::kDeviceIoError);
-    EXPECT_EQ(errorOf([&] { files.readAll("MEM"); }), pc::kDeviceIoError);
+    EXPECT_EQ(machine.trapErrors([&] { files.open("MEM", 1, FileMode::Input); }), pc::kDeviceIoError);
+    EXPECT_EQ(machine.trapErrors([&] { files.readAll("MEM"); }), pc::kDeviceIoError);
     EXPECT_EQ(files.tryOpen("OTHER", 1, FileMode::Output), 0);  // the number was left free
     files.close(1);
 }

@@ -76,7 +76,7 @@ TEST_F(GameOver, ShowsTheTableTheScoreAndTheMenu) {
             scoreColour = attributeAt(5, 1);
             columns = rig.m.adapter.textColumns();
         });
-        rig.typeLater(frametest::kKey2, 2'000'000);
+        rig.typeLater(testing_support::digitKey(2), 2'000'000);
 
         ASSERT_EQ(gameOver().kind, Ending::HandOff);
 
@@ -102,7 +102,7 @@ TEST_F(GameOver, TheChampionsTitleFillsTheRow) {
         title = rig.row(1);
         next = rig.row(2);
     });
-    rig.typeLater(frametest::kKey2, 2'000'000);
+    rig.typeLater(testing_support::digitKey(2), 2'000'000);
     ASSERT_EQ(gameOver().kind, Ending::HandOff);
     EXPECT_EQ(title, "Top Ten Champion Riders for difficulty 2");
     EXPECT_EQ(next, "");
@@ -112,21 +112,21 @@ TEST_F(GameOver, TheChampionsTitleFillsTheRow) {
 TEST_F(GameOver, TheEndMenuTakesOneTwoOrThreeAndIgnoresOtherKeys) {
     struct Case {
         const char* label;
-        std::vector<frametest::Key> keys;
+        std::vector<testing_support::Key> keys;
         Ending::Kind ending;
         bool handOffFileKept;
     };
     const Case cases[] = {
-        {"Restart", {frametest::kKey1}, Ending::Restart, true},
-        {"BackToTheLoader", {frametest::kKey2}, Ending::HandOff, true},
-        {"Quit", {frametest::kKey3}, Ending::Exit, false},
-        {"OtherKeysIgnored", {frametest::kKeyX, frametest::kKeyEnter, frametest::kKey2}, Ending::HandOff, true},
+        {"Restart", {testing_support::digitKey(1)}, Ending::Restart, true},
+        {"BackToTheLoader", {testing_support::digitKey(2)}, Ending::HandOff, true},
+        {"Quit", {testing_support::digitKey(3)}, Ending::Exit, false},
+        {"OtherKeysIgnored", {testing_support::keyTyping('x'), testing_support::kEnter, testing_support::digitKey(2)}, Ending::HandOff, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         rig.write("CHAIN.DAT", "-1,0,1,2,\"ANNA      \",3\r\n\x1a");
         pc::Micros at = 1'000'000;
-        for (const frametest::Key key : c.keys) rig.typeLater(key, at += 1'000'000);
+        for (const testing_support::Key key : c.keys) rig.typeLater(key, at += 1'000'000);
 
         const Ending ending = gameOver();
 
@@ -145,16 +145,16 @@ TEST_F(GameOver, TheEndMenuTakesOneTwoOrThreeAndIgnoresOtherKeys) {
 }
 
 TEST_F(GameOver, KeysTypedWhileTheTableIsShownAreNotMenuChoices) {
-    rig.m.input.hostKeyPress(frametest::kKey3.scanCode, frametest::kKey3.character);
-    rig.typeLater(frametest::kKey2, 2'000'000);
+    rig.m.input.hostKeyPress(testing_support::digitKey(3).scanCode, testing_support::digitKey(3).character);
+    rig.typeLater(testing_support::digitKey(2), 2'000'000);
     EXPECT_EQ(gameOver().kind, Ending::HandOff);
     EXPECT_TRUE(rig.exists("CHAIN.DAT"));
 }
 
 TEST_F(GameOver, QuitWithTheHandOffFileGoneEndsOnTheErrorScreen) {
     std::filesystem::remove(rig.folder() / "CHAIN.DAT");
-    rig.typeLater(frametest::kKey3, 2'000'000);
-    rig.typeLater(frametest::kKeyEnter, 4'000'000);
+    rig.typeLater(testing_support::digitKey(3), 2'000'000);
+    rig.typeLater(testing_support::kEnter, 4'000'000);
     const Ending ending = gameOver();
     EXPECT_EQ(ending.kind, Ending::Exit);
     EXPECT_EQ(ending.status, 1);
@@ -165,7 +165,7 @@ TEST_F(GameOver, QuitWithTheHandOffFileGoneEndsOnTheErrorScreen) {
 TEST_F(GameOver, F3AtTheEndMenuQuitsAsDuringPlay) {
     rig.m.input.setKeyHandler(game::kKeyF3, [this] { game::QuitPath(rig.g); });
     rig.m.input.setKeyTrap(game::kKeyF3, pc::TrapMode::On);
-    rig.typeLater(frametest::kKeyF3, 2'000'000);
+    rig.typeLater(testing_support::kF3, 2'000'000);
     const Ending ending = gameOver();
     EXPECT_EQ(ending.kind, Ending::Exit);
     EXPECT_EQ(ending.status, 0);
@@ -176,8 +176,8 @@ TEST_F(GameOver, F3AtTheEndMenuQuitsAsDuringPlay) {
 TEST_F(GameOver, F2AtTheEndMenuEntersTheScoreASecondTime) {
     rig.m.input.setKeyHandler(game::kKeyF2, [this] { game::GameOver(rig.g); });
     rig.m.input.setKeyTrap(game::kKeyF2, pc::TrapMode::On);
-    rig.typeLater(frametest::kKeyF2, 2'000'000);
-    rig.typeLater(frametest::kKey2, 4'000'000);
+    rig.typeLater(testing_support::kF2, 2'000'000);
+    rig.typeLater(testing_support::digitKey(2), 4'000'000);
     ASSERT_EQ(gameOver().kind, Ending::HandOff);
     EXPECT_EQ(rig.read("BLUE1.SCR"),
               "\"ANNA      \",4321,\"01-02-1990\"\r\n\"ANNA      \",4321,\"01-02-1990\"\r\n\x1a");
@@ -202,14 +202,14 @@ TEST_F(GameOver, RecordsANewBestScoreInThePlayersOwnRecordOnly) {
         SCOPED_TRACE(c.label);
         rig.write("USER.DAT", userFile(c.storedBest, "05-06-1987"));
         rig.g.state.recordNumber = c.recordNumber;
-        rig.typeLater(frametest::kKey2, 2'000'000);
+        rig.typeLater(testing_support::digitKey(2), 2'000'000);
         ASSERT_EQ(gameOver().kind, Ending::HandOff);
         EXPECT_EQ(rig.read("USER.DAT"), c.expected);
     }
 }
 
 TEST_F(GameOver, WithoutPlayerRecordsTheUpdateIsSkippedQuietly) {
-    rig.typeLater(frametest::kKey2, 2'000'000);
+    rig.typeLater(testing_support::digitKey(2), 2'000'000);
     ASSERT_EQ(gameOver().kind, Ending::HandOff);
     EXPECT_FALSE(rig.exists("USER.DAT"));
     EXPECT_TRUE(rig.notices.empty());
@@ -227,13 +227,13 @@ protected:
         rig.write("CHAIN.DAT", "0,0,2,1,\"ANNA      \",2\r\n\x1a");
         rig.write("USER.DAT", std::string("\x01\x00", 2) + std::string(30, '\0') +
                                   playerRecord("ANNA      ", std::string(4, '\0'), "* No Date "));
-        rig.answer(25, 16, "Hit Key", frametest::kKeyEnter);
+        rig.answer(25, 16, "Hit Key", testing_support::kEnter);
     }
     Rig rig;
 };
 
 TEST_F(WholeGame, TheLastLifeLostEndsInTheTableTheBestScoreAndQuit) {
-    rig.answer(8, 1, "        3 - Quit", frametest::kKey3);
+    rig.answer(8, 1, "        3 - Quit", testing_support::digitKey(3));
 
     const Ending ending = rig.runSystem();
 
@@ -254,7 +254,7 @@ TEST_F(WholeGame, RestartReadsTheHandOffFileAgainButNotTheSprites) {
         for (const char* name : {"MSLX", "MSL2", "HBIK1", "VBIK1", "POWERPOD", "CHAIN.DAT"}) {
             std::filesystem::remove(rig.folder() / name);
         }
-        rig.m.input.hostKeyPress(frametest::kKey1.scanCode, frametest::kKey1.character);
+        rig.m.input.hostKeyPress(testing_support::digitKey(1).scanCode, testing_support::digitKey(1).character);
     });
 
     const Ending ending = rig.runSystem();

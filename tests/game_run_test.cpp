@@ -20,7 +20,7 @@
 #include "fixtures/gamerun/game_run_rig.h"
 #include "host/common/monitor.h"
 #include "host/common/png_writer.h"
-#include "png_pixels.h"
+#include "support/png_pixels.h"
 
 namespace {
 
@@ -68,11 +68,11 @@ struct Prompt {
 
 // The patient player: answers every "Hit Key" at once, noting what the screen showed, and picks
 // `choice` at the end menu, noting the table shown there.
-void answerPrompts(GameRun& run, std::vector<Prompt>& prompts, gamerun::Key choice,
+void answerPrompts(GameRun& run, std::vector<Prompt>& prompts, testing_support::Key choice,
                    std::vector<std::string>* table = nullptr) {
     run.whenShown(25, 16, "Hit Key", [&run, &prompts] {
         prompts.push_back({run.g().state.level, run.textAt(12, 4, 30), run.textAt(25, 16, 7)});
-        run.press(gamerun::kEnter);
+        run.press(testing_support::kEnter);
     });
     run.whenShown(8, 9, "3 - Quit", [&run, choice, table] {
         if (table) *table = run.rows();
@@ -100,10 +100,10 @@ std::unique_ptr<RedRun> runRedFirstLevel() {
     setup.clock = kTopWallClock;
     red->run = std::make_unique<GameRun>(setup);
     GameRun& run = *red->run;
-    answerPrompts(run, red->prompts, gamerun::kDigit3, &red->table);
+    answerPrompts(run, red->prompts, testing_support::digitKey(3), &red->table);
     run.onTick = [](GameRun& r, const Snapshot& s) {
-        if (s.tick == kBoostPass) r.press(gamerun::kF9);
-        if (s.tick == kGameOverPass) r.press(gamerun::kF2);
+        if (s.tick == kBoostPass) r.press(testing_support::kF9);
+        if (s.tick == kGameOverPass) r.press(testing_support::kF2);
     };
     red->outcome = run.run();
     return red;
@@ -121,7 +121,7 @@ TEST(GameRunRedFirstLevel, OnACompositeMonitorTheBikeKeepsItsColoursAsItMoves) {
     setup.rgbMonitor = false;
     GameRun run(setup);
     std::vector<Prompt> prompts;
-    answerPrompts(run, prompts, gamerun::kDigit3);
+    answerPrompts(run, prompts, testing_support::digitKey(3));
     host::Monitor monitor(host::MonitorChoice::Auto);
     host::RgbImage arena;
     // The monitor's picture around the bike (4 pixels either side, the filters' reach beyond
@@ -142,7 +142,7 @@ TEST(GameRunRedFirstLevel, OnACompositeMonitorTheBikeKeepsItsColoursAsItMoves) {
             looks.push_back(look);
         }
         if (s.tick == 10) arena = picture;
-        if (s.tick == 11) r.press(gamerun::kF2);
+        if (s.tick == 11) r.press(testing_support::kF2);
     };
     run.run();
     ASSERT_EQ(looks.size(), 6u);
@@ -217,12 +217,12 @@ TEST(GameRunRedFirstLevel, TrailKeepsFiveSegments) {
     setup.clock = kTopWallClock;
     GameRun run(setup);
     std::vector<Prompt> prompts;
-    answerPrompts(run, prompts, gamerun::kDigit3);
+    answerPrompts(run, prompts, testing_support::digitKey(3));
     run.onTick = [&seen](GameRun& r, const Snapshot& s) {
         Seen now{s.tick, {}};
         for (int x = 160; x < 184; ++x) now.row102.push_back(r.pixel(x, 102));
         seen.push_back(now);
-        if (s.tick == 8) r.press(gamerun::kF2);
+        if (s.tick == 8) r.press(testing_support::kF2);
     };
     run.run();
     ASSERT_EQ(seen.size(), 8u);
@@ -250,7 +250,7 @@ TEST(GameRunRedFirstLevel, MissileLeavesItsIconAndHomesOnTheBike) {
     setup.clock = kTopWallClock;
     GameRun run(setup);
     std::vector<Prompt> prompts;
-    answerPrompts(run, prompts, gamerun::kDigit3);
+    answerPrompts(run, prompts, testing_support::digitKey(3));
     run.onTick = [&](GameRun& r, const Snapshot& s) {
         auto icon = [&r] {
             std::vector<int> px;
@@ -260,7 +260,7 @@ TEST(GameRunRedFirstLevel, MissileLeavesItsIconAndHomesOnTheBike) {
         };
         if (s.tick == 1) iconBefore = icon();
         if (s.tick == 2) iconAfter = icon();
-        if (s.tick == 24) r.press(gamerun::kF2);
+        if (s.tick == 24) r.press(testing_support::kF2);
     };
     run.run();
     const auto& t = run.ticks();
@@ -316,11 +316,11 @@ TEST(GameRunRedFirstLevel, PodSweepRunsDownToItsFloorAndStartsAgain) {
     setup.clock = kTopWallClock;
     GameRun run(setup);
     std::vector<Prompt> prompts;
-    answerPrompts(run, prompts, gamerun::kDigit3);
+    answerPrompts(run, prompts, testing_support::digitKey(3));
     run.onTick = [](GameRun& r, const Snapshot& s) {
-        if (s.bike.heading == game::kRight && s.bike.bikeX > 250) r.press(gamerun::kLeft);
-        if (s.bike.heading == game::kLeft && s.bike.bikeX < 60) r.press(gamerun::kRight);
-        if (s.tick == 60) r.press(gamerun::kF2);
+        if (s.bike.heading == game::kRight && s.bike.bikeX > 250) r.press(testing_support::kLeft);
+        if (s.bike.heading == game::kLeft && s.bike.bikeX < 60) r.press(testing_support::kRight);
+        if (s.tick == 60) r.press(testing_support::kF2);
     };
     run.run();
     const auto& t = run.ticks();
@@ -342,21 +342,21 @@ TEST(GameRunRedFirstLevel, PauseSilencesTheEngineAndF3QuitsSilent) {
     GameRun run(setup);
     int answered = 0;
     run.whenShown(25, 16, "Hit Key", [&run, &answered] {
-        if (++answered <= 2) run.press(gamerun::kEnter);
+        if (++answered <= 2) run.press(testing_support::kEnter);
     });
     pc::Micros pausedAt = 0, resumedAt = 0;
     std::string pausePrompt;
     run.onTick = [&](GameRun& r, const Snapshot& s) {
         if (s.tick == 8) {
-            r.press(gamerun::kF1);
+            r.press(testing_support::kF1);
             pausedAt = r.m().now();
             r.after(1'000'000, [&] {
                 pausePrompt = r.textAt(25, 16, 7);
                 resumedAt = r.m().now();
-                r.press(gamerun::kEnter);
+                r.press(testing_support::kEnter);
             });
         }
-        if (s.tick == 12) r.press(gamerun::kF3);
+        if (s.tick == 12) r.press(testing_support::kF3);
     };
     const gamerun::Outcome outcome = run.run();
     EXPECT_EQ(outcome.status, 0) << ::testing::PrintToString(outcome.messages);
@@ -514,7 +514,7 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
     GameRun run(setup);
     std::vector<Prompt> prompts;
     std::vector<std::string> table;
-    answerPrompts(run, prompts, gamerun::kDigit3, &table);
+    answerPrompts(run, prompts, testing_support::digitKey(3), &table);
     std::vector<std::string> finale;
     run.whenShown(5, 12, "Champion of Champions", [&run, &finale] {
         finale = {run.textAt(4, 12, 17), run.textAt(5, 12, 21), run.textAt(9, 8, 10), run.textAt(9, 25, 10)};
@@ -636,11 +636,11 @@ TEST(GameRunBlackRider, TheLastMissileReachingTheBikeCostsALifeAndPaysOnlyTheSta
     setup.clock = kTopWallClock;
     GameRun run(setup);
     std::vector<Prompt> prompts;
-    answerPrompts(run, prompts, gamerun::kDigit3);
+    answerPrompts(run, prompts, testing_support::digitKey(3));
     gamerun::BarrierPilot pilot;
     run.onTick = [&pilot](GameRun& r, const Snapshot& s) {
         if (s.life == 2) {
-            r.press(gamerun::kF2);
+            r.press(testing_support::kF2);
             return;
         }
         pilot(r, s);

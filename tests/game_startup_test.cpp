@@ -338,10 +338,10 @@ TEST_P(GameFileRefusal, ReportsTheErrorBeepsAndEndsOnAKey) {
     rig.write("CHAIN.DAT", chainFile("1", "0"));
     SpeakerLog speaker;
     const pc::Attachment speakerAttached = rig.m.sound.speaker().attach(speaker);
-    rig.m.input.hostKeyPress(frametest::kKeyX.scanCode, frametest::kKeyX.character);  // typed ahead
+    rig.m.input.hostKeyPress(testing_support::keyTyping('x').scanCode, testing_support::keyTyping('x').character);  // typed ahead
     bool waited = false;
     rig.later(1'000'000, [&] { waited = true; });
-    rig.typeLater(frametest::kKeyEnter, 2'000'000);
+    rig.typeLater(testing_support::kEnter, 2'000'000);
 
     const Ending ending = startUp();
 
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StartUp, AHandOffFileThatCannotBeReadGoesToTheErrorScreenAndStays) {
     rig.write("CHAIN.DAT", "-1,0\r\n\x1a");
-    rig.typeLater(frametest::kKeyEnter, 2'000'000);
+    rig.typeLater(testing_support::kEnter, 2'000'000);
     const Ending ending = startUp();
     EXPECT_EQ(ending.kind, Ending::Exit);
     EXPECT_EQ(ending.status, 1);

@@ -83,9 +83,9 @@ protected:
 };
 
 TEST_F(WaitForStart, KeyboardPromptIgnoresTypedAheadKeysAndHoldsTheWalls) {
-    rig.m.input.hostKeyPress(frametest::kKeyX.scanCode, frametest::kKeyX.character);
+    rig.m.input.hostKeyPress(testing_support::keyTyping('x').scanCode, testing_support::keyTyping('x').character);
     lookDuringTheWait();
-    rig.typeLater(frametest::kKeyEnter, 3'000'000);
+    rig.typeLater(testing_support::kEnter, 3'000'000);
     const pc::Micros start = rig.m.now();
 
     ASSERT_EQ(rig.run([this] { game::WaitForStart(rig.g); }).kind, Ending::Returned);
@@ -166,9 +166,9 @@ TEST_F(PauseAt, TheKeyboardPromptKeepsItsTextAndTheEventsOff) {
     game::PlayEventsOff(g);
     game::WallTimerDisable(g);
     std::string duringPause, afterPause;
-    rig.typeLater(frametest::kKeyF1, 500'000);
+    rig.typeLater(testing_support::kF1, 500'000);
     lookAt(1'000'000, duringPause);
-    rig.typeLater(frametest::kKeyEnter, 1'500'000);  // answers the pause
+    rig.typeLater(testing_support::kEnter, 1'500'000);  // answers the pause
     lookAt(2'000'000, afterPause);
     // F10 is no barrier here: it answers the prompt.
     rig.later(2'500'000, [this] { rig.m.input.hostKeyPress(68, 0); });
@@ -194,7 +194,7 @@ TEST_F(PauseAt, TheSetUpLeavesTheEventsOffAndTheWallsStill) {
     game::BindPlayEvents(g);
     game::PlayEventsOff(g);
     game::WallTimerDisable(g);
-    rig.typeLater(frametest::kKeyEnter, 500'000);
+    rig.typeLater(testing_support::kEnter, 500'000);
     ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
     EXPECT_FALSE(g.playEventsOn);
     EXPECT_FALSE(game::WallTimerEnabled(g));
@@ -204,7 +204,7 @@ TEST_F(PauseAt, TheSetUpLeavesTheEventsOffAndTheWallsStill) {
     // During play it is the other way round: on and moving again after the pause.
     game::PlayEventsOn(g);
     game::WallTimerEnable(g);
-    rig.typeLater(frametest::kKeyEnter, 500'000);
+    rig.typeLater(testing_support::kEnter, 500'000);
     ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
     EXPECT_TRUE(g.playEventsOn);
     EXPECT_TRUE(game::WallTimerEnabled(g));
@@ -219,7 +219,7 @@ TEST_F(PauseAt, TheJoystickPromptIsAnsweredWithoutABarrier) {
     game::PlayEventsOff(g);
     game::WallTimerDisable(g);
     std::string afterPause;
-    rig.typeLater(frametest::kKeyF1, 500'000);
+    rig.typeLater(testing_support::kF1, 500'000);
     // A1 answers the pause, then, a second later, the prompt the pause interrupted.
     rig.later(1'000'000, [this] { rig.m.input.hostButton(pc::JoyButton::A1, true); });
     rig.later(1'200'000, [this] { rig.m.input.hostButton(pc::JoyButton::A1, false); });
@@ -263,7 +263,7 @@ TEST_F(Status, PromotionNamesTheRankOfEveryFifthNewLevelAndAddsALifeUpToFour) {
         const bool shown = *c.message != '\0';
         if (shown) {
             rig.later(1'000'000, [&] { seen = cells(12, 4, 36); });
-            rig.typeLater(frametest::kKeyEnter, 2'000'000);
+            rig.typeLater(testing_support::kEnter, 2'000'000);
         }
 
         ASSERT_EQ(rig.run([&] { game::PromotionCheck(g); }).kind, Ending::Returned);

@@ -19,17 +19,6 @@ namespace {
 using pc::Machine;
 using Points = std::set<std::pair<int, int>>;
 
-int errorOf(Machine& m, const std::function<void()>& step) {
-    m.setErrorHandler(true);
-    try {
-        step();
-    } catch (const pc::MachineError& e) {
-        m.resume();
-        return e.number;
-    }
-    return 0;
-}
-
 // Every pixel of value `value` (any non-zero value when -1) on the screen.
 Points pixelsOf(const Machine& m, int value = -1) {
     Points p;
@@ -121,7 +110,7 @@ TEST_F(GraphicsTest, BadColoursAndTextModeAreRefusedWithNothingDrawn) {
         SCOPED_TRACE(c.what);
         m.display.clearScreen();
         m.graphics.setPoint(1, 2);
-        EXPECT_EQ(errorOf(m, [&] { c.call(m.graphics); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(m.trapErrors([&] { c.call(m.graphics); }), pc::kIllegalFunctionCall);
         EXPECT_EQ(pixelsOf(m), (Points{{1, 2}}));
         EXPECT_EQ(m.graphics.cursorX(), 1);
     }
@@ -134,7 +123,7 @@ TEST_F(GraphicsTest, BadColoursAndTextModeAreRefusedWithNothingDrawn) {
         [&] { m.graphics.drawCircle(9, 9, 3); },  [&] { m.graphics.drawPath("m1,1"); },
         [&] { m.graphics.captureImage(0, 0, 3, 3, image); }, [&] { m.graphics.putImage(0, 0, image); },
     };
-    for (const auto& call : textModeCalls) EXPECT_EQ(errorOf(m, call), pc::kIllegalFunctionCall);
+    for (const auto& call : textModeCalls) EXPECT_EQ(m.trapErrors(call), pc::kIllegalFunctionCall);
     EXPECT_EQ(videoBytes(m), text);
 }
 
@@ -267,7 +256,7 @@ TEST_F(GraphicsTest, CirclesPartlyOffScreenOrExtremeDrawOnlyTheVisiblePart) {
     Points line;
     for (int y = 95; y <= 105; ++y) line.insert({100, y});
     EXPECT_EQ(pixelsOf(m), line);
-    EXPECT_EQ(errorOf(m, [&] { m.graphics.drawCircle(0, 0, 32768); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.graphics.drawCircle(0, 0, 32768); }), pc::kIllegalFunctionCall);
 }
 
 // ---- The path language ------------------------------------------------------------------------------
@@ -320,7 +309,7 @@ TEST_F(GraphicsTest, BadPathsStopWithErrorFiveDrawingNothingMore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commands);
         m.display.clearScreen();
-        EXPECT_EQ(errorOf(m, [&] { m.graphics.drawPath(c.commands, {&v}); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(m.trapErrors([&] { m.graphics.drawPath(c.commands, {&v}); }), pc::kIllegalFunctionCall);
         EXPECT_EQ(m.graphics.cursorX(), 10);
         const Points p = pixelsOf(m);
         EXPECT_TRUE(p.count({10, 10}));
@@ -352,10 +341,10 @@ TEST_F(GraphicsTest, CaptureRefusesSmallArraysAndCornersOffTheScreen) {
     m.graphics.captureImage(0, 0, 15, 7, exact);
     EXPECT_EQ(wide.widthBits(), 640);
     small.setWord(0, 1234);
-    EXPECT_EQ(errorOf(m, [&] { m.graphics.captureImage(0, 0, 15, 7, small); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.graphics.captureImage(0, 0, 15, 7, small); }), pc::kIllegalFunctionCall);
     EXPECT_EQ(small.word(0), 1234);
-    EXPECT_EQ(errorOf(m, [&] { m.graphics.captureImage(0, 0, 320, 7, exact); }), pc::kIllegalFunctionCall);
-    EXPECT_EQ(errorOf(m, [&] { m.graphics.captureImage(-1, 0, 3, 3, exact); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.graphics.captureImage(0, 0, 320, 7, exact); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.graphics.captureImage(-1, 0, 3, 3, exact); }), pc::kIllegalFunctionCall);
 }
 
 TEST_F(GraphicsTest, XorPutTwiceRestoresTheScreen) {
@@ -410,7 +399,7 @@ TEST_F(GraphicsTest, PutRefusesImagesNotWhollyOnScreenOrLargerThanTheirArray) {
     };
     for (const Case c : {Case{305, 0, &sprite}, Case{0, 193, &sprite}, Case{-1, 0, &sprite}, Case{0, 0, &damaged},
                          Case{0, 0, &tiny}}) {
-        EXPECT_EQ(errorOf(m, [&] { m.graphics.putImage(c.x, c.y, *c.image, pc::PutAction::Copy); }),
+        EXPECT_EQ(m.trapErrors([&] { m.graphics.putImage(c.x, c.y, *c.image, pc::PutAction::Copy); }),
                   pc::kIllegalFunctionCall)
             << c.x << "," << c.y;
         EXPECT_EQ(videoBytes(m), blank);
@@ -493,7 +482,7 @@ TEST_F(ImageFileTest, BadFilesGiveTheirErrorsAndLeaveTheArray) {
         if (c.present) write("IMG.SAV", c.bytes);
         pc::ImageArray image(8);
         image.setWord(0, 0x5555);
-        EXPECT_EQ(errorOf(m, [&] { m.graphics.loadImageFile("IMG.SAV", image); }), c.error);
+        EXPECT_EQ(m.trapErrors([&] { m.graphics.loadImageFile("IMG.SAV", image); }), c.error);
         EXPECT_EQ(image.word(0), 0x5555);
     }
 }

@@ -4,7 +4,9 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "shared/handoff_file.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
+#include "support/file_readers.h"
 
 #include <fstream>
 #include <iterator>
@@ -26,7 +28,7 @@ protected:
         testing_support::writeBytes(scratch.path() / hostName, bytes);
     }
 
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     pc::Machine machine;
 };
 
@@ -82,7 +84,7 @@ TEST_F(HandOffFileTest, TheGameReadsWhatTheLoaderWrote) {
 }
 
 TEST_F(HandOffFileTest, WithoutTheJoystickTheGameKeepsItsCalibration) {
-    const auto parsed = shared::parseGameHandOff(fixture("chain_anna.dat"));
+    const auto parsed = testing_support::parseGameHandOff(fixture("chain_anna.dat"));
     EXPECT_EQ(parsed.error, 0);
     EXPECT_EQ(parsed.handOff, (shared::GameHandOff{-1, 0, "2", 1, "ANNA      ", 5}));
     EXPECT_EQ(parsed.calibration, shared::JoystickCalibration{});
@@ -127,14 +129,14 @@ TEST(HandOffFileParsing, DamagedFilesGiveTheirErrorsAndKeepWhatWasRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(shared::parseGameHandOff(c.bytes).error, c.gameError);
-        const auto loader = shared::parseLoaderHandOff(c.bytes);
+        EXPECT_EQ(testing_support::parseGameHandOff(c.bytes).error, c.gameError);
+        const auto loader = testing_support::parseLoaderHandOff(c.bytes);
         EXPECT_EQ(loader.read, c.loaderReads);
         EXPECT_EQ(loader.deleted, c.loaderReads);
         EXPECT_EQ(loader.error, 0);  // the loader traps its read errors
     }
     // The values read before the fault stay.
-    const auto partial = shared::parseLoaderHandOff("0,-1,3,x");
+    const auto partial = testing_support::parseLoaderHandOff("0,-1,3,x");
     EXPECT_FALSE(partial.read);
     EXPECT_EQ(partial.settings.soundOn, 0);
     EXPECT_EQ(partial.settings.joystickOn, -1);
@@ -148,9 +150,9 @@ TEST(HandOffFileParsing, ArbitraryBytesNeverCrash) {
     for (int i = 0; i < 60; ++i) {
         std::string bytes(random() % 120, ' ');
         for (char& c : bytes) c = (random() % 8 == 0) ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
-        const auto game = shared::parseGameHandOff(bytes);
-        const auto loader = shared::parseLoaderHandOff(bytes);
-        const auto stick = shared::parseCalibrationLine(bytes);
+        const auto game = testing_support::parseGameHandOff(bytes);
+        const auto loader = testing_support::parseLoaderHandOff(bytes);
+        const auto stick = testing_support::parseCalibrationLine(bytes);
         EXPECT_TRUE(game.error == 0 || game.error == pc::kInputPastEnd || game.error == pc::kOverflow) << game.error;
         EXPECT_EQ(loader.read, loader.deleted);
         EXPECT_TRUE(stick.error == 0 || stick.error == pc::kInputPastEnd || stick.error == pc::kOverflow);
@@ -162,7 +164,7 @@ TEST_F(HandOffFileTest, TheCalibrationLineIsTheStickFile) {
     shared::writeCalibrationLine(machine.files, 2, stickA());
     machine.files.close(2);
     EXPECT_EQ(bytesOf("STICK.DAT"), fixture("stick_a.dat"));
-    const auto parsed = shared::parseCalibrationLine(fixture("stick_a.dat"));
+    const auto parsed = testing_support::parseCalibrationLine(fixture("stick_a.dat"));
     EXPECT_EQ(parsed.error, 0);
     EXPECT_EQ(parsed.calibration, stickA());
 }
@@ -174,7 +176,7 @@ TEST_F(HandOffFileTest, TheMonitorMarkerIsPresenceOnly) {
     EXPECT_TRUE(shared::monitorMarkerPresent(machine));
     shared::deleteMonitorMarker(machine);
     EXPECT_FALSE(shared::monitorMarkerPresent(machine));
-    EXPECT_EQ(pc::trapErrors(machine, [&] { shared::deleteMonitorMarker(machine); }), pc::kFileNotFound);
+    EXPECT_EQ(machine.trapErrors([&] { shared::deleteMonitorMarker(machine); }), pc::kFileNotFound);
 
     // Any content, even none, and any case of letters.
     put("rgb", "");

@@ -1,21 +1,21 @@
 // The headless host: options, scripted runs of the test programs in virtual time, the files a
 // run writes, and exit statuses.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "host/common/host.h"
 #include "host/common/run_report.h"
 #include "host/common/screen_reader.h"
 #include "host/headless/script_engine.h"
-#include "file_bytes.h"
-#include "png_pixels.h"
 #include "programs/test_programs.h"
+#include "support/file_bytes.h"
+#include "support/headless_run.h"
+#include "support/png_pixels.h"
+#include "support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -124,34 +124,17 @@ TEST(HostOptions, BadCommandLinesAreRefusedWithAMessage) {
 
 // ---- Scripted runs ----------------------------------------------------------------------------
 
+// A fresh folder for a run's own files.
 class TempFolder {
 public:
-    TempFolder() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("prism-headless-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return (scratch_.path() / name).string(); }
 
 private:
-    fs::path path_;
+    testing_support::ScratchFolder scratch_;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+std::string readFile(const std::string& path) { return testing_support::readBytes(path); }
+void writeFile(const std::string& path, const std::string& text) { testing_support::writeBytes(path, text); }
 
 struct RunOutcome {
     int status = -1;
@@ -172,16 +155,14 @@ RunOutcome runHeadless(const TempFolder& folder, const std::string& program, con
         writeFile(options.script, script);
     }
     RunOutcome run;
-    auto host = host::makeHeadlessHost(options, [&run](const std::string& m) { run.messages.push_back(m); });
-    pc::MachineConfig config = host::machineConfig(options);
-    host->adjustConfig(config);
-    pc::Machine machine(config);
+    testing_support::HeadlessRun system(options, {});
+    pc::Machine& machine = system.machine();
     // The test programs' executables are nowhere: FIRST may hand over to SECOND all the same.
     machine.acceptEveryProgram();
-    machine.setNoticeSink([&run](const std::string& notice) { run.messages.push_back(notice); });
-    const host::HostedResult hosted = host::runHosted(*host, machine, testprograms::programTable(log), program);
+    const host::HostedResult hosted = system.run(testprograms::programTable(log), program);
     run.result = hosted.result;
     run.status = hosted.status;
+    run.messages = system.messages;
     run.endUs = machine.now();
     run.screen = host::screenTextUtf8(host::screenText(machine));
     return run;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "host/common/host.h"
 #include "host/common/option_table.h"
 

@@ -13,18 +13,6 @@ namespace {
 using pc::JoyButton;
 using pc::TrapMode;
 
-// The error number a call raises (0 when it returns), with the program's handler set.
-int errorOf(pc::Machine& m, const std::function<void()>& call) {
-    m.setErrorHandler(true);
-    try {
-        call();
-    } catch (const pc::MachineError& e) {
-        m.resume();
-        return e.number;
-    }
-    return 0;
-}
-
 std::uint8_t scanOfKey(int key) {
     static const std::uint8_t arrows[] = {pc::scan::kUp, pc::scan::kLeft, pc::scan::kRight, pc::scan::kDown};
     return key <= 10 ? static_cast<std::uint8_t>(pc::scan::kF1 + key - 1) : arrows[key - 11];
@@ -262,11 +250,11 @@ TEST(InputTraps, BadKeyAndButtonNumbersAreError5) {
         [&] { in.readStick(-1); },
         [&] { in.readButton(1); },  // before button polling is on
     };
-    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(errorOf(m, calls[i]), pc::kIllegalFunctionCall) << i;
+    for (std::size_t i = 0; i < std::size(calls); ++i) EXPECT_EQ(m.trapErrors(calls[i]), pc::kIllegalFunctionCall) << i;
     in.setButtonPolling(true);
-    EXPECT_EQ(errorOf(m, [&] { in.readButton(8); }), pc::kIllegalFunctionCall);
-    EXPECT_EQ(errorOf(m, [&] { in.readButton(-1); }), pc::kIllegalFunctionCall);
-    EXPECT_EQ(errorOf(m, [&] { in.readButton(7); }), 0);
+    EXPECT_EQ(m.trapErrors([&] { in.readButton(8); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { in.readButton(-1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { in.readButton(7); }), 0);
 }
 
 // ---- Keyboard ------------------------------------------------------------------------------------
@@ -459,9 +447,9 @@ TEST(InputButtons, SwitchingTrapsOnAndOffDrivesPolling) {
     EXPECT_EQ(m.input.readButton(0), 0);
     m.input.setButtonTrap(2, TrapMode::On);
     m.input.setButtonTrap(0, TrapMode::Off);
-    EXPECT_EQ(errorOf(m, [&] { m.input.readButton(1); }), 0);  // button 2's trap keeps polling on
+    EXPECT_EQ(m.trapErrors([&] { m.input.readButton(1); }), 0);  // button 2's trap keeps polling on
     m.input.setButtonTrap(2, TrapMode::Off);
-    EXPECT_EQ(errorOf(m, [&] { m.input.readButton(1); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(m.trapErrors([&] { m.input.readButton(1); }), pc::kIllegalFunctionCall);
 }
 
 // ---- Program lifecycle ---------------------------------------------------------------------------
@@ -487,7 +475,7 @@ TEST(InputLifecycle, TheEndOfAProgramClearsTrapsButKeepsTypedKeys) {
 
     m.poll();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(errorOf(m, [&] { m.input.readButton(1); }), pc::kIllegalFunctionCall);  // polling off
+    EXPECT_EQ(m.trapErrors([&] { m.input.readButton(1); }), pc::kIllegalFunctionCall);  // polling off
     m.input.setButtonPolling(true);
     EXPECT_EQ(m.input.readButton(2), 0);  // latch cleared
     m.input.hostKeyPress(pc::scan::kF1, 0);

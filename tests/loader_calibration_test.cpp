@@ -11,6 +11,7 @@
 #include "scripts/presentation/presentation_rig.h"
 #include "services/numbers.h"
 #include "shared/handoff_file.h"
+#include "support/time_sources.h"
 
 namespace {
 
@@ -99,28 +100,24 @@ void schedulePlayer(LoaderRig& rig, const Player& player) {
 
 // Notes the prompt (row 3) every time the calibration asks for a reading: each time the line
 // under it is written anew.
-class PromptLog final : public pc::TimeSource {
+class PromptLog {
 public:
-    static constexpr pc::Micros kLookEveryUs = 20'000;
-    explicit PromptLog(pc::Machine& m) : m_(m), attached_(m.attach(*this)) {}
-    pc::Micros nextEventUs() const override { return next_; }
-    void onTime(pc::Micros now) override {
-        next_ = now + kLookEveryUs;
-        const auto rows = host::screenText(m_);
+    explicit PromptLog(pc::Machine& m) : looker_(20'000, [this, &m](pc::Micros) { look(m); }), attached_(m.attach(looker_)) {}
+    std::vector<std::string> prompts;
+
+private:
+    void look(const pc::Machine& m) {
+        const auto rows = host::screenText(m);
         const bool asking = rows[3].rfind("Press either joystick button when the joystick is in position.", 0) == 0;
         if (asking && !asking_) {
             std::string prompt = rows[2];
-            while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
+            prompt.erase(prompt.find_last_not_of(' ') + 1);
             prompts.push_back(prompt);
         }
         asking_ = asking;
     }
-    std::vector<std::string> prompts;
-
-private:
-    pc::Machine& m_;
-    pc::Micros next_ = 0;
     bool asking_ = false;
+    testing_support::Looker looker_;
     pc::Attachment attached_;
 };
 

@@ -6,7 +6,8 @@
 
 #include "fixtures/loader/loader_rig.h"
 #include "loader/main_flow.h"
-#include "png_pixels.h"
+#include "support/png_pixels.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST(LoaderRun, MonitorKeyTwiceLeavesTheMarkerAsItWas) {
         SCOPED_TRACE(present ? "RGB present" : "RGB absent");
         PlayFolder folder;
         if (present) folder.write("RGB", "any content");
-        pc::ScratchFolder out;
+        testing_support::ScratchFolder out;
         host::Options options;
         const SystemRun run = loadertest::runSystem(folder, "monitor_twice.script", options, out.path());
         expectNoMessages(run);

@@ -89,8 +89,8 @@ TEST(TitleScreen, StaysFourToFiveSecondsWhateverTheKeys) {
             const pc::Micros from = rig.m.now();
             if (typing) {
                 for (pc::Micros at = 100'000; at < 4'000'000; at += 500'000) {
-                    rig.later(at, [&rig] { rig.press(presentation::kKeyEnter); });
-                    rig.later(at + 1000, [&rig] { rig.press(presentation::kKeyF10); });
+                    rig.later(at, [&rig] { rig.press(testing_support::kEnter); });
+                    rig.later(at + 1000, [&rig] { rig.press(testing_support::kF10); });
                 }
             }
             EXPECT_EQ(rig.run([&] { loader::showTitleScreen(rig.l); }).kind, Ending::Returned);
@@ -272,13 +272,13 @@ TEST(Intro, TheSoundKeyActsAtTheNextToneAndTheOtherMenuKeysAreOff) {
         if (phase == IntroPhase::Letters) {
             rig.later(0, [&] {
                 soundOffUs = rig.m.now();
-                rig.press(presentation::kKeyF1);
+                rig.press(testing_support::kF1);
             });
         }
         if (phase == IntroPhase::Bursts) {
             rig.later(500'000, [&] {
                 soundOnUs = rig.m.now();
-                rig.press(presentation::kKeyF1);
+                rig.press(testing_support::kF1);
             });
         }
     };
@@ -332,10 +332,10 @@ TEST(Intro, TheSkipKeyGoesToTheLettersOnce) {
         Recorder watch(rig.m);
         watch.onPhase = [&](IntroPhase phase) {
             if (phase == c.pressIn && std::count(watch.phases.begin(), watch.phases.end(), phase) == 1) {
-                rig.later(c.afterUs, [&] { rig.press(presentation::kKeyF10); });
+                rig.later(c.afterUs, [&] { rig.press(testing_support::kF10); });
                 // Later presses are held back.
-                rig.later(c.afterUs + 200'000, [&] { rig.press(presentation::kKeyF10); });
-                rig.later(c.afterUs + 1'000'000, [&] { rig.press(presentation::kKeyF10); });
+                rig.later(c.afterUs + 200'000, [&] { rig.press(testing_support::kF10); });
+                rig.later(c.afterUs + 1'000'000, [&] { rig.press(testing_support::kF10); });
             }
         };
         const Ending ending = rig.run([&] { loader::playIntro(rig.l, &watch); });
@@ -378,7 +378,7 @@ TEST(Intro, TheSkipKeyDuringTheSetUpStillShowsTheLetters) {
     bool pressing = true;
     std::function<void()> pressAgain = [&] {
         if (!pressing) return;
-        rig.press(presentation::kKeyF10);
+        rig.press(testing_support::kF10);
         rig.later(500, pressAgain);
     };
     watch.onPhase = [&](IntroPhase phase) {
@@ -458,8 +458,8 @@ TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
     // Four to five seconds of title (the watch looks every 50 ms).
     ASSERT_GE(seen(run, kTitle), 0);
     const pc::Micros titleUs = seen(run, kSignIn) - seen(run, kTitle);
-    EXPECT_GE(titleUs, 4'000'000 - presentation::ScreenWatch::kLookEveryUs);
-    EXPECT_LE(titleUs, 5'000'000 + presentation::ScreenWatch::kLookEveryUs);
+    EXPECT_GE(titleUs, 4'000'000 - presentation::kWatchEveryUs);
+    EXPECT_LE(titleUs, 5'000'000 + presentation::kWatchEveryUs);
     // The intro's closing screen, then the game's first screen.
     ASSERT_GE(seen(run, kClosing), 0);
     EXPECT_GT(seen(run, kGame), seen(run, kClosing));
@@ -483,7 +483,7 @@ TEST(IntroRun, WithTheSoundSwitchedOffInTheMenuTheIntroIsSilent) {
     const presentation::Wav wav = presentation::readWav(play.file("intro.wav"));
     ASSERT_GT(wav.rateHz, 0);
     ASSERT_GT(wav.samples.size(), static_cast<std::size_t>(seen(run, kClosing) * wav.rateHz / 1'000'000));
-    EXPECT_EQ(wav.peak(0, seen(run, kClosing) + presentation::ScreenWatch::kLookEveryUs), 0);
+    EXPECT_EQ(wav.peak(0, seen(run, kClosing) + presentation::kWatchEveryUs), 0);
 }
 
 // F10 at the first moments of the closing screen, the moments that once aborted the loader with

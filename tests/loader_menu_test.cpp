@@ -8,7 +8,7 @@
 
 namespace {
 
-using loadertest::Key;
+using testing_support::Key;
 using loadertest::LoaderBench;
 
 constexpr Key kF2{60, 0}, kF3{61, 0}, kF4{62, 0}, kF7{65, 0};

@@ -8,7 +8,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using loadertest::Key;
+using testing_support::Key;
 using loadertest::LoaderBench;
 
 constexpr Key kEnter{28, 13}, kBackspace{14, 8}, kEscape{1, 27}, kTab{15, 9}, kLeft{75, 0}, kF1{59, 0},

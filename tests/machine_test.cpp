@@ -1,10 +1,11 @@
 // The machine core: emulated time, clock ticks, errors and program control.
 #include <gtest/gtest.h>
 
-#include "file_bytes.h"
+#include "support/file_bytes.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/scratch_folder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -127,7 +128,7 @@ TEST(MachineAttachments, AListenerMayDropItsOwnHandleAndAHandleMayOutliveTheMach
 TEST(MachineHandOff, TheOtherProgramMustBeInTheProgramFolderUnlessEveryProgramIsAccepted) {
     // The executable is found as the file services find a file: a regular file (or a link to
     // one) of that name in any case; a folder of that name is none.
-    pc::ScratchFolder folder;
+    testing_support::ScratchFolder folder;
     testing_support::writeBytes(folder.path() / "PRZR", "");
     std::filesystem::create_directory(folder.path() / "bik1");
     const auto handOff = [&](const std::function<void(pc::Machine&)>& setUp, const std::string& program) {

@@ -4,7 +4,9 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "shared/player_records.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
+#include "support/file_readers.h"
 
 #include <fstream>
 #include <iterator>
@@ -47,9 +49,8 @@ protected:
     void put(const std::string& hostName, const std::string& bytes) const {
         testing_support::writeBytes(scratch.path() / hostName, bytes);
     }
-    int errorOf(const std::function<void()>& step) { return pc::trapErrors(machine, step); }
 
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     pc::Machine machine{onJanuarySecond1984()};
 };
 
@@ -109,7 +110,7 @@ TEST_F(PlayerRecordsTest, ADamagedHeaderCountIsRefused) {
     for (const std::int16_t count : {-1, -32768, 32767}) {
         SCOPED_TRACE(count);
         put("USER.DAT", header(count));
-        EXPECT_EQ(errorOf([&] { shared::lookUpPlayer(machine, "ANNA      "); }), pc::kBadRecordNumber);
+        EXPECT_EQ(machine.trapErrors([&] { shared::lookUpPlayer(machine, "ANNA      "); }), pc::kBadRecordNumber);
         machine.files.closeAll();
         EXPECT_EQ(bytesOf("USER.DAT"), header(count));
     }
@@ -131,7 +132,7 @@ TEST_F(PlayerRecordsTest, AFullFileSignsItsPlayersIn) {
     EXPECT_EQ(lookup.playerCount, shared::kMaxPlayerCount);
     ASSERT_TRUE(lookup.found.has_value());
     shared::savePlayer(machine, lookup.playerCount, lookup.recordNumber, *lookup.found);
-    EXPECT_EQ(errorOf([&] { shared::lookUpPlayer(machine, "EVE       "); }), pc::kBadRecordNumber);
+    EXPECT_EQ(machine.trapErrors([&] { shared::lookUpPlayer(machine, "EVE       "); }), pc::kBadRecordNumber);
     machine.files.closeAll();
     EXPECT_EQ(bytesOf("USER.DAT"), header(shared::kMaxPlayerCount) + player("ANNA", 300, "05-06-1984"));
 }
@@ -142,7 +143,7 @@ TEST_F(PlayerRecordsTest, PlayerRecordWritesNeverReachTheHeader) {
     const shared::PlayerRecord eve{"EVE", -1, 0, 0, 1, 0, "* No Date "};
     for (const std::int16_t record : {1, 0, -1, 3}) {
         SCOPED_TRACE(record);
-        EXPECT_EQ(errorOf([&] { shared::writePlayerRecord(machine, record, 1, eve); }), pc::kBadRecordNumber);
+        EXPECT_EQ(machine.trapErrors([&] { shared::writePlayerRecord(machine, record, 1, eve); }), pc::kBadRecordNumber);
     }
     machine.files.close(1);
     EXPECT_EQ(bytesOf("USER.DAT"), header(1) + player("ANNA"));
@@ -152,7 +153,7 @@ TEST_F(PlayerRecordsTest, AnUnreadableFileIsNeverReplaced) {
     if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
     // A USER.DAT that exists but fails to read (error 57) is reported, not created afresh.
     std::filesystem::create_symlink("/proc/self/mem", scratch.path() / "USER.DAT");
-    EXPECT_EQ(errorOf([&] { shared::ensurePlayerRecords(machine); }), pc::kDeviceIoError);
+    EXPECT_EQ(machine.trapErrors([&] { shared::ensurePlayerRecords(machine); }), pc::kDeviceIoError);
     EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "USER.DAT"));
 }
 
@@ -187,7 +188,7 @@ TEST(BestScoreUpdate, Cases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = shared::parseBestScoreUpdate(c.before, c.record, c.score);
+        const auto result = testing_support::parseBestScoreUpdate(c.before, c.record, c.score);
         EXPECT_EQ(result.error, 0);
         EXPECT_EQ(result.written, c.written);
         EXPECT_EQ(result.bytesAfter, c.after.empty() ? c.before : c.after);
@@ -206,14 +207,14 @@ TEST(PlayerRecordsParsing, ArbitraryBytesNeverCrashNorTouchTheHeader) {
         for (char& c : bytes) c = static_cast<char>(random() % 4 == 0 ? random() % 3 : random());
         // Mostly small header counts: a large one is a scan of up to 32765 records.
         if (bytes.size() > 1 && i % 4 != 0) bytes[1] = static_cast<char>(random() % 2);
-        const auto lookup = shared::parseLookUpPlayer(bytes, "ANNA      ");
+        const auto lookup = testing_support::parseLookUpPlayer(bytes, "ANNA      ");
         EXPECT_TRUE(lookup.error == 0 || lookup.error == pc::kBadRecordNumber) << lookup.error;
         if (lookup.error == 0) {
             EXPECT_GE(lookup.lookup.recordNumber, 2);
             EXPECT_LE(lookup.lookup.recordNumber, lookup.lookup.playerCount + 1);
         }
         const int record = static_cast<int>(random() % 8) - 2;
-        const auto update = shared::parseBestScoreUpdate(bytes, record, 1e9f);
+        const auto update = testing_support::parseBestScoreUpdate(bytes, record, 1e9f);
         EXPECT_EQ(update.error, 0);
         const std::size_t headerBytes = std::min<std::size_t>(32, bytes.size());
         EXPECT_EQ(update.bytesAfter.substr(0, headerBytes), bytes.substr(0, headerBytes));

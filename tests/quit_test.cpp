@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(Quit, F3DuringPlayLeavesPlainTextAndRemovesTheHandOffFile) {
-    rig.typeLater(frametest::kKeyF3, 500'000);
+    rig.typeLater(testing_support::kF3, 500'000);
     const Ending ending = playUntilTheEnd();
 
     EXPECT_EQ(ending.kind, Ending::Exit);
@@ -54,7 +54,7 @@ TEST_F(Quit, F3DuringPlayLeavesPlainTextAndRemovesTheHandOffFile) {
 
 TEST_F(Quit, F3WithTheHandOffFileAlreadyGoneEndsWithFileNotFound) {
     std::filesystem::remove(rig.folder() / "CHAIN.DAT");
-    rig.typeLater(frametest::kKeyF3, 500'000);
+    rig.typeLater(testing_support::kF3, 500'000);
     const Ending ending = playUntilTheEnd();
 
     EXPECT_EQ(ending.kind, Ending::Exit);
@@ -68,7 +68,7 @@ TEST_F(Quit, AnErrorShowsItsCodeAndStepWaitsForAKeyAndKeepsTheHandOffFile) {
     bool endedBeforeTheKey = true;
     rig.later(1'000'000, [&] { bottomRow = rig.row(25); });
     rig.later(1'500'000, [&] { endedBeforeTheKey = false; });
-    rig.typeLater(frametest::kKeyX, 2'000'000);
+    rig.typeLater(testing_support::keyTyping('x'), 2'000'000);
 
     const Ending ending = rig.run([this] {
         rig.m.setLine(4321);
@@ -86,10 +86,10 @@ TEST_F(Quit, AnErrorShowsItsCodeAndStepWaitsForAKeyAndKeepsTheHandOffFile) {
 }
 
 TEST_F(Quit, TheErrorScreenIgnoresKeysTypedBeforeIt) {
-    rig.m.input.hostKeyPress(frametest::kKeyX.scanCode, frametest::kKeyX.character);
+    rig.m.input.hostKeyPress(testing_support::keyTyping('x').scanCode, testing_support::keyTyping('x').character);
     bool stillWaiting = false;
     rig.later(1'000'000, [&] { stillWaiting = true; });
-    rig.typeLater(frametest::kKeyEnter, 2'000'000);
+    rig.typeLater(testing_support::kEnter, 2'000'000);
 
     const Ending ending = rig.run([this] { rig.m.raise(pc::kDiskFull); });
 
@@ -102,7 +102,7 @@ TEST_F(Quit, TheErrorScreenIgnoresKeysTypedBeforeIt) {
 TEST_F(Quit, StepNumbersAboveTheIntegerRangePrintWhole) {
     std::string bottomRow;
     rig.later(1'000'000, [&] { bottomRow = rig.row(25); });
-    rig.typeLater(frametest::kKeyX, 2'000'000);
+    rig.typeLater(testing_support::keyTyping('x'), 2'000'000);
     rig.run([this] {
         rig.m.setLine(35020);
         rig.m.raise(pc::kInputPastEnd);
@@ -118,10 +118,10 @@ TEST(QuitDuringPlay, F3MidLevelQuitsAndTheNextStartAsksForTheLoader) {
     int prompts = 0;
     bool soundingInPlay = false;
     rig.answer(25, 16, "Hit Key", [&] {
-        rig.m.input.hostKeyPress(frametest::kKeyEnter.scanCode, frametest::kKeyEnter.character);
+        rig.m.input.hostKeyPress(testing_support::kEnter.scanCode, testing_support::kEnter.character);
         if (++prompts == 2) {
             rig.later(400'000, [&] { soundingInPlay = rig.m.sound.speaker().output().sounding; });
-            rig.typeLater(frametest::kKeyF3, 500'000);
+            rig.typeLater(testing_support::kF3, 500'000);
         }
     });
 

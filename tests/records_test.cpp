@@ -114,10 +114,10 @@ TEST(MbfInteger, LittleEndianSixteenBits) {
 TEST(RecordEncodings, ShortStringsAreError5) {
     pc::Machine machine;
     for (const std::string& s : {std::string(), std::string("\x01"), std::string(3, '\x81')}) {
-        EXPECT_EQ(pc::trapErrors(machine, [&] { pc::decodeReal(machine, s); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(machine.trapErrors([&] { pc::decodeReal(machine, s); }), pc::kIllegalFunctionCall);
     }
     for (const std::string& s : {std::string(), std::string("\x01")}) {
-        EXPECT_EQ(pc::trapErrors(machine, [&] { pc::decodeInteger(machine, s); }), pc::kIllegalFunctionCall);
+        EXPECT_EQ(machine.trapErrors([&] { pc::decodeInteger(machine, s); }), pc::kIllegalFunctionCall);
     }
 }
 
@@ -131,7 +131,7 @@ TEST(Numbers, RoundingHalvesAwayFromZeroWithin16Bits) {
 
     pc::Machine machine;
     EXPECT_EQ(pc::roundToInteger(machine, -2.5), -3);
-    EXPECT_EQ(pc::trapErrors(machine, [&] { pc::roundToInteger(machine, 40000.0); }), pc::kOverflow);
+    EXPECT_EQ(machine.trapErrors([&] { pc::roundToInteger(machine, 40000.0); }), pc::kOverflow);
 }
 
 TEST(Numbers, RealTextHasSevenSignificantDigitsAndNoBlanks) {
@@ -178,13 +178,13 @@ TEST(DataList, ReadsItemsInOrderAndRestoresToLabels) {
     data.restoreData("level");
     EXPECT_EQ(data.readInteger(), 3);
     EXPECT_EQ(data.readReal(), -1.0f);
-    EXPECT_EQ(pc::trapErrors(machine, [&] { data.readInteger(); }), pc::kOverflow);
-    EXPECT_EQ(pc::trapErrors(machine, [&] { data.readInteger(); }), pc::kIllegalFunctionCall);  // past the end
+    EXPECT_EQ(machine.trapErrors([&] { data.readInteger(); }), pc::kOverflow);
+    EXPECT_EQ(machine.trapErrors([&] { data.readInteger(); }), pc::kIllegalFunctionCall);  // past the end
     data.restoreData("ranks");
     EXPECT_EQ(data.readInteger(), 12);
     data.restoreData();
     EXPECT_EQ(data.readString(), "(Beginner)");
-    EXPECT_EQ(pc::trapErrors(machine, [&] { data.restoreData("nowhere"); }), pc::kIllegalFunctionCall);
+    EXPECT_EQ(machine.trapErrors([&] { data.restoreData("nowhere"); }), pc::kIllegalFunctionCall);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,8 +18,12 @@
 #include "services/runner.h"
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
-#include "time_sources.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
+#include "support/keys.h"
+#include "support/play_folder.h"
+#include "support/scratch_folder.h"
+#include "support/screen.h"
+#include "support/time_sources.h"
 
 namespace {
 
@@ -31,68 +34,17 @@ namespace fs = std::filesystem;
 constexpr pc::Micros kMs = 1000;
 constexpr pc::Micros kSecond = 1000 * kMs;
 
-struct Key {
-    std::uint8_t scanCode, character;
-};
-constexpr Key kEnter{28, 13}, kSpace{57, ' '};
-constexpr Key function(int n) { return {static_cast<std::uint8_t>(58 + n), 0}; }
-
-bool shows(const pc::Machine& m, const std::string& text) {
-    for (const std::string& row : host::screenText(m)) {
-        if (row.find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// A player that works through its steps in order: each waits for its condition (checked every
-// `periodUs`, or at every charge of emulated time with 0), then acts once.
-class Steps final : public pc::TimeSource {
-public:
-    struct Step {
-        std::function<bool(pc::Machine&)> when;
-        std::function<void(pc::Machine&)> act;
-        pc::Micros periodUs = 10 * kMs;
-    };
-    Steps(pc::Machine& m, std::vector<Step> steps) : m_(m), steps_(std::move(steps)) {}
-    pc::Micros nextEventUs() const override {
-        return next_ < steps_.size() ? lastUs_ + std::max<pc::Micros>(steps_[next_].periodUs, 1) : pc::kNever;
-    }
-    void onTime(pc::Micros now) override {
-        lastUs_ = now;
-        Step& step = steps_[next_];
-        if (!step.when(m_)) return;
-        ++next_;
-        step.act(m_);
-    }
-    std::size_t done() const { return next_; }
-
-private:
-    pc::Machine& m_;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    pc::Micros lastUs_ = 0;
-};
-
-Steps::Step onScreen(const std::string& text, std::function<void(pc::Machine&)> act) {
-    return {[text](pc::Machine& m) { return shows(m, text); }, std::move(act)};
-}
-Steps::Step after(pc::Micros delayUs, std::function<void(pc::Machine&)> act) {
-    auto start = std::make_shared<pc::Micros>(-1);
-    return {[start, delayUs](pc::Machine& m) {
-                if (*start < 0) *start = m.now();
-                return m.now() >= *start + delayUs;
-            },
-            std::move(act)};
-}
-std::function<void(pc::Machine&)> press(Key key) {
-    return [key](pc::Machine& m) { m.input.hostKeyPress(key.scanCode, key.character); };
-}
-std::function<void(pc::Machine&)> type(const std::string& text) {
-    return [text](pc::Machine& m) {
-        for (char c : text) m.input.hostKeyPress(0, static_cast<std::uint8_t>(c));
-        m.input.hostKeyPress(kEnter.scanCode, kEnter.character);
-    };
-}
+using testing_support::after;
+using testing_support::digitKey;
+using testing_support::functionKey;
+using testing_support::kEnter;
+using testing_support::Key;
+using testing_support::kSpace;
+using testing_support::onScreen;
+using testing_support::pressing;
+using testing_support::shows;
+using testing_support::Steps;
+using testing_support::typing;
 
 struct Ending {
     pc::RunResult result;
@@ -106,11 +58,8 @@ struct Ending {
 class Folder {
 public:
     Folder() {
-        for (const char* name : {"GAME1.GME", "MSLX", "MSL2", "HBIK1", "VBIK1", "POWERPOD", "MIS1.SAV", "MIS2.SAV",
-                                 "BIK.SAV", "LTTR.SAV", "COMP.SAV", "RGB"}) {
-            fs::copy_file(fs::path(PRISM_PLAY_DIR) / name, path() / name);
-        }
-        for (const char* program : {"PRZR", "bik1"}) std::ofstream(path() / program) << "";
+        testing_support::copyFiles(testing_support::kPlayFolderFiles, path());
+        testing_support::placePrograms(path());
     }
     const fs::path& path() const { return scratch_.path(); }
     bool has(const std::string& name) const { return fs::exists(path() / name); }
@@ -130,7 +79,7 @@ public:
     void fullRedTable() const {
         std::string bytes;
         for (int i = 10; i >= 1; --i) bytes += "\"BERT      \"," + std::to_string(i * 10000) + ",\"05-17-1986\"\r\n";
-        std::ofstream(path() / "RED1.SCR", std::ios::binary) << bytes << '\x1a';
+        testing_support::writeBytes(path() / "RED1.SCR", bytes + '\x1a');
     }
 
     Ending run(const char* first, std::vector<Steps::Step> steps, bool gamePort = false) const {
@@ -151,12 +100,12 @@ public:
         ending.result = pc::runSystem(m, programs, first);
         ending.stepsDone = player.done();
         ending.endUs = m.now();
-        for (const std::string& row : host::screenText(m)) ending.screen += row + "\n";
+        ending.screen = testing_support::screenListing(m);
         return ending;
     }
 
 private:
-    pc::ScratchFolder scratch_;
+    testing_support::ScratchFolder scratch_;
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -172,9 +121,9 @@ TEST(SoakFaults, MenuKeysDuringTheCalibrationKeepTheLoaderRunning) {
         SCOPED_TRACE("F" + std::to_string(key));
         Folder folder;
         const Ending end = folder.run(
-            "PRZR", {onScreen("Input Player's name", type("ANNA")), onScreen("Monitor type", press(function(2))),
-                     after(500 * kMs, press(function(7))), onScreen("Press the button you wish", press(function(key))),
-                     after(2 * kSecond, press(function(6)))},
+            "PRZR", {onScreen("Input Player's name", typing("ANNA")), onScreen("Monitor type", pressing(functionKey(2))),
+                     after(500 * kMs, pressing(functionKey(7))), onScreen("Press the button you wish", pressing(functionKey(key))),
+                     after(2 * kSecond, pressing(functionKey(6)))},
             true);
         EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
         EXPECT_EQ(end.result.exitStatus, 0);
@@ -191,13 +140,13 @@ TEST(SoakFaults, QuitDuringTheTopTenRewriteKeepsTheTable) {
     const std::string table = folder.read("RED1.SCR");
     bool missing = false;
     const Ending end = folder.run(
-        "bik1", {onScreen("Hit Key", press(kSpace)), after(300 * kMs, press(function(2))),
+        "bik1", {onScreen("Hit Key", pressing(kSpace)), after(300 * kMs, pressing(functionKey(2))),
                  {[&folder](pc::Machine&) { return folder.has("RED1.BKG"); }, [](pc::Machine&) {}, 100},
                  {[&folder, &missing](pc::Machine&) {
                       missing = missing || !folder.has("RED1.SCR");
                       return !folder.has("RED1.BKG");
                   },
-                  press(function(3)), 100}});
+                  pressing(functionKey(3)), 100}});
     ASSERT_EQ(end.stepsDone, 4u) << "the table was never rewritten";
     EXPECT_FALSE(missing);
     EXPECT_EQ(folder.read("RED1.SCR"), table);
@@ -223,9 +172,9 @@ TEST(SoakFaults, GameOverAgainDuringTheRewriteReachesTheEndMenu) {
                                       *prompted = prompt;
                                       return false;
                                   },
-                                  press(function(2)), 500};
+                                  pressing(functionKey(2)), 500};
     // The end menu's 3 ends the run (as the error screen's key would).
-    const Ending end = folder.run("bik1", {livesThenF2, after(2 * kSecond, press(Key{4, '3'}))});
+    const Ending end = folder.run("bik1", {livesThenF2, after(2 * kSecond, pressing(digitKey(3)))});
     ASSERT_GE(end.stepsDone, 1u) << "no game over";
     EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
     EXPECT_TRUE(folder.has("RED1.SCR"));
@@ -240,12 +189,12 @@ TEST(SoakFaults, ThePauseDuringThePromptLeavesTheWallsStill) {
     Folder folder;
     folder.handedToGame();
     const Ending end =
-        folder.run("bik1", {onScreen("Hit Key", press(kSpace)),  // the promotion's prompt
+        folder.run("bik1", {onScreen("Hit Key", pressing(kSpace)),  // the promotion's prompt
                             {[](pc::Machine& m) { return !shows(m, "You are now"); }, [](pc::Machine&) {}},
-                            onScreen("Hit Key", press(function(1))), after(500 * kMs, press(kSpace)),
-                            after(300 * kSecond, press(kSpace)), after(500 * kMs, press(function(3))),
+                            onScreen("Hit Key", pressing(functionKey(1))), after(500 * kMs, pressing(kSpace)),
+                            after(300 * kSecond, pressing(kSpace)), after(500 * kMs, pressing(functionKey(3))),
                             // Should the error screen come back, its key ends the run.
-                            after(500 * kMs, press(kEnter))});
+                            after(500 * kMs, pressing(kEnter))});
     EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
     EXPECT_EQ(end.result.exitStatus, 0) << end.stepsDone << " steps done, " << end.endUs << " us\n" << end.screen;
 }
@@ -260,16 +209,16 @@ TEST(SoakFaults, APauseAtTheEndMenuLeavesThePlayEventsOff) {
         Folder folder;
         folder.handedToGame();
         std::string energyCells = "?";
-        std::vector<Steps::Step> steps = {onScreen("Hit Key", press(kSpace)),  // the promotion's prompt
+        std::vector<Steps::Step> steps = {onScreen("Hit Key", pressing(kSpace)),  // the promotion's prompt
                                           {[](pc::Machine& m) { return !shows(m, "You are now"); }, [](pc::Machine&) {}},
-                                          onScreen("Hit Key", press(atPrompt ? function(2) : kSpace))};
-        if (!atPrompt) steps.push_back(after(500 * kMs, press(function(2))));
-        for (Steps::Step step : {onScreen("3 - Quit", press(function(1))), onScreen("Hit Key", press(kEnter)),
-                                 after(300 * kMs, press(function(10))),
+                                          onScreen("Hit Key", pressing(atPrompt ? functionKey(2) : kSpace))};
+        if (!atPrompt) steps.push_back(after(500 * kMs, pressing(functionKey(2))));
+        for (Steps::Step step : {onScreen("3 - Quit", pressing(functionKey(1))), onScreen("Hit Key", pressing(kEnter)),
+                                 after(300 * kMs, pressing(functionKey(10))),
                                  after(300 * kMs, [&energyCells](pc::Machine& m) {
                                      energyCells = host::screenText(m)[24].substr(29, 5);
                                  }),
-                                 after(100 * kMs, press(Key{4, '3'}))}) {
+                                 after(100 * kMs, pressing(Key{4, '3'}))}) {
             steps.push_back(std::move(step));
         }
         const Ending end = folder.run("bik1", std::move(steps));
@@ -288,7 +237,7 @@ TEST(SoakFaults, AnErrorAfterAHandlerNamesItsOwnLine) {
     m.beginProgram();
     m.input.setKeyHandler(1, [&m] { m.setLine(2300); });
     m.input.setKeyTrap(1, pc::TrapMode::On);
-    m.input.hostKeyPress(function(1).scanCode, 0);
+    m.input.hostKeyPress(functionKey(1).scanCode, 0);
     try {
         m.setLine(2380);
         m.poll();  // F1's handler runs here and returns

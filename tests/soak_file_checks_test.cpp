@@ -12,7 +12,8 @@
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
 #include "soak/file_checks.h"
-#include "file_bytes.h"
+#include "support/file_bytes.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ public:
     shared::JoystickCalibration calibration;
 
 private:
-    pc::ScratchFolder scratch_;
+    testing_support::ScratchFolder scratch_;
 };
 
 std::string joined(const std::vector<std::string>& problems) {

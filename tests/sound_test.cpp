@@ -6,7 +6,7 @@
 #include <string>
 
 #include "services/machine.h"
-#include "speaker_recorder.h"
+#include "support/speaker_recorder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/machine.h"
-#include "speaker_recorder.h"
+#include "support/speaker_recorder.h"
 
 namespace {
 

@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         Finding{"CutWhileTheHandOffFileIsWritten", "hand-off-written", {}, "an empty CHAIN.DAT"},
         Finding{"CutWhileTheCalibrationIsSaved", "stick-saved", {}, "STICK.DAT empty: the calibration lost"},
         Finding{"QuitWhileThePlayerIsSaved", "hand-off", {"F6"}, "a count without its player's record"},
+        Finding{"StartAsTheLoaderQuits", "loader-quit", {"F5"},
+                "F5 taken at the quit's first step started the game instead of the quit"},
         Finding{"QuitWhileTheCalibrationIsSaved", "calibration-save", {"F6"}, "STICK.DAT empty"},
         Finding{"PauseAndGameOverInsideTheQuit", "quit-path", {"F1", "F2"},
                 "a pause prompt that F3 could not answer; a game over ending on \"File not found in line 7300\""}),

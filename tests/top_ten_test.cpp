@@ -235,7 +235,7 @@ TEST_P(TopTenDamage, GoesToTheErrorScreenAndKeepsTheSavedTable) {
     rig.write("CHAIN.DAT", "-1,0,1,0,\"ANNA      \",2\r\n\x1a");
     std::string bottomRow;
     rig.later(1'000'000, [&] { bottomRow = rig.row(25); });
-    rig.typeLater(frametest::kKeyEnter, 2'000'000);
+    rig.typeLater(testing_support::kEnter, 2'000'000);
 
     const Ending ending = merge(65000);
 

@@ -44,8 +44,10 @@ void startGame(Loader& l) {
 
 void quitToSystem(Loader& l) {
     auto& d = l.m.display;
-    l.step(3100);
+    // The other menu keys go off before the quit's first step, so that a key pressed once the
+    // quit has begun (F5 at its first step started the game instead) finds them off.
     menuKeysOffForQuit(l);
+    l.step(3100);
     d.setScreenMode(0, 1, 0, 0);
     d.setColour(15, 0);
     d.setTextWidth(80);
@@ -53,7 +55,7 @@ void quitToSystem(Loader& l) {
 
     l.step(3110);
     // There is normally no hand-off file here; its absence is no error.
-    pc::trapErrors(l.m, [&] { l.m.files.deleteFile("chain.dat"); });
+    l.m.trapErrors([&] { l.m.files.deleteFile("chain.dat"); });
 
     l.step(3120);
     // The records file closes unwritten: a player who quits is not saved.

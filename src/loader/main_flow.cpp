@@ -41,7 +41,7 @@ void readStickFile(Loader& l) {
     l.step(70);
     auto& f = l.m.files;
     if (f.tryOpen("stick.dat", kStartFile, pc::FileMode::Input) != 0) return;
-    pc::trapErrors(l.m, [&] { shared::readCalibrationLine(f, kStartFile, l.state.calibration); });
+    l.m.trapErrors([&] { shared::readCalibrationLine(f, kStartFile, l.state.calibration); });
     f.close(kStartFile);
 }
 

@@ -133,7 +133,8 @@ void installHandlers(Loader& l) {
 void holdQuitKey(Loader& l, bool held) { l.m.input.setKeyTrap(kQuitKey, held ? pc::TrapMode::Stop : pc::TrapMode::On); }
 
 void menuKeysOffForQuit(Loader& l) {
-    for (int key : {kSoundKey, kJoystickKey, kChallengeKey, kSkillKey, kStartKey, kCalibrateKey, kMonitorKey}) {
+    // The keys that would leave the loader's path first: the game's start, the calibration.
+    for (int key : {kStartKey, kCalibrateKey, kSoundKey, kJoystickKey, kChallengeKey, kSkillKey, kMonitorKey}) {
         l.m.input.setKeyTrap(key, pc::TrapMode::Off);
     }
 }

@@ -172,34 +172,4 @@ bool isPlainDosName(std::string_view name);
 // services find every file this way, and a hand-off finds the other program's executable.
 std::optional<std::string> findFileIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
-// Runs `step` with the machine's errors trapped, as a program step does that catches its own
-// failures ("if the file can be read ..."): returns 0 when the step ran through, else the number
-// of the error that stopped it (the machine's errorNumber and errorLine record it as well).
-// The program's own error handler setting is kept. Not for use inside the program's error
-// handler, where every error ends the program.
-int trapErrors(Machine& machine, const std::function<void()>& step);
-
-// Runs `step` on a fresh machine whose folder is a scratch folder holding one file `name` with
-// exactly `bytes`, with the machine's errors trapped. Returns the number of the error that
-// stopped the step (0 when it ran through); `after`, when given, receives the file's bytes
-// afterwards (empty when the step removed it). For the fuzz-ready parsing entries: it ends no
-// program and throws nothing of the machine's, whatever the bytes.
-int runOnScratchFile(std::string_view name, std::string_view bytes, const std::function<void(Machine&)>& step,
-                     std::string* after = nullptr);
-
-// A fresh private folder under the system's temporary folder, removed with everything in it
-// when destroyed. Tests and the fuzz entries point Files at one. TMPDIR chooses the place; on a
-// disk whose folder creation is slow, a memory file system (TMPDIR=/dev/shm) speeds a fuzzer up.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 }  // namespace pc

@@ -161,6 +161,25 @@ void Machine::raise(int number) {
 
 void Machine::resume() { inHandler_ = false; }
 
+int Machine::trapErrors(const std::function<void()>& step) {
+    const bool handlerWasSet = handlerSet_;
+    setErrorHandler(true);
+    int number = 0;
+    try {
+        step();
+    } catch (const MachineError& error) {
+        resume();
+        number = error.number;
+    } catch (...) {
+        // A hand-off, an end or a key's flow that never returns passes through: the setting
+        // is still put back, so nothing after it runs with errors trapped by mistake.
+        if (handlerWasSet || !inHandler_) setErrorHandler(handlerWasSet);
+        throw;
+    }
+    setErrorHandler(handlerWasSet);
+    return number;
+}
+
 // The notice of a stop or an unhandled error, on the screen and to the host; then the program
 // ends without restoring the display, so the notice stays readable.
 void Machine::reportAndStop(const std::string& notice) {

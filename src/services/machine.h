@@ -121,6 +121,11 @@ public:
     int errorNumber() const { return errorNumber_; }
     int errorLine() const { return errorLine_; }
     bool inHandler() const { return inHandler_; }
+    // Runs `step` with errors trapped, as a program step does that catches its own failures ("if
+    // the file can be read ..."): 0 when the step ran through, else the number of the error that
+    // stopped it (errorNumber and errorLine record it as well). The program's own handler setting
+    // is kept. Not for use inside the program's error handler, where every error ends the program.
+    int trapErrors(const std::function<void()>& step);
 
     // ---- Program control -----------------------------------------------------------------------
     // Replaces the running program by `program` ("PRZR" or "bik1"). Error 53 when its

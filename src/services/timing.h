@@ -21,8 +21,7 @@ constexpr std::int64_t kTimerInputHz = 1193180;
 
 struct MachineTiming {
     // One program step: the poll point that starts every service call and every program step.
-    // With the game data's delay base this paces a game tick to about 65, 45 and 30 ms at
-    // challenge levels 1, 2 and 3.
+    // With the game data's delay base this paces a game tick to kGameTickPeriodMs.
     Micros pollPoint = 740;
     // One pass of an empty counting loop (the game's DelayLoop, the intro's pauses).
     Micros busyPass = 55;
@@ -49,5 +48,11 @@ struct MachineTiming {
     // Copying one screen row inside video memory (the game's wall routine).
     Micros rowCopy = 40;
 };
+
+// The game's tick period that these costs give with the shipped game data, at challenge levels
+// 1, 2 and 3, in emulated milliseconds: the mean of the plain passes of the tick loop (no prompt,
+// crash sequence or level set-up). The one place these figures are written: the design and
+// performance notes point here, and a test plays the game at each level and holds it to them.
+inline constexpr double kGameTickPeriodMs[] = {63.3, 46.5, 30.0};
 
 }  // namespace pc

@@ -81,7 +81,7 @@ void writeHandOffFile(pc::Machine& machine, const HandOffSettings& settings, con
 bool readHandOffAtLoaderStart(pc::Machine& machine, HandOffSettings& into, int number) {
     pc::Files& files = machine.files;
     if (files.tryOpen("chain.dat", number, pc::FileMode::Input) != 0) return false;
-    const int error = pc::trapErrors(machine, [&] { readSettingsLine(files, number, into); });
+    const int error = machine.trapErrors([&] { readSettingsLine(files, number, into); });
     files.close(number);
     if (error != 0) return false;
     files.deleteFile("chain.dat");
@@ -100,36 +100,5 @@ void writeMonitorMarker(pc::Machine& machine, int number) {
 }
 
 void deleteMonitorMarker(pc::Machine& machine) { machine.files.deleteFile(kMonitorMarkerName); }
-
-// ---- Fuzz-ready parsing entries ------------------------------------------------------------------
-
-GameHandOffParse parseGameHandOff(std::string_view bytes) {
-    GameHandOffParse result;
-    result.error = pc::runOnScratchFile(kHandOffFileName, bytes, [&](pc::Machine& machine) {
-        machine.files.open(kHandOffFileName, 1, pc::FileMode::Input);
-        readGameLines(machine.files, 1, result.handOff, result.calibration);
-        machine.files.close(1);
-    });
-    return result;
-}
-
-LoaderHandOffParse parseLoaderHandOff(std::string_view bytes) {
-    LoaderHandOffParse result;
-    result.error = pc::runOnScratchFile(kHandOffFileName, bytes, [&](pc::Machine& machine) {
-        result.read = readHandOffAtLoaderStart(machine, result.settings);
-        result.deleted = !machine.files.exists(kHandOffFileName);
-    });
-    return result;
-}
-
-CalibrationParse parseCalibrationLine(std::string_view bytes) {
-    CalibrationParse result;
-    result.error = pc::runOnScratchFile(kStickFileName, bytes, [&](pc::Machine& machine) {
-        machine.files.open(kStickFileName, 1, pc::FileMode::Input);
-        readCalibrationLine(machine.files, 1, result.calibration);
-        machine.files.close(1);
-    });
-    return result;
-}
 
 }  // namespace shared

@@ -111,30 +111,4 @@ void writeMonitorMarker(pc::Machine& machine, int number = 3);
 // Deletes the marker (53 when it is missing, raised like every other error).
 void deleteMonitorMarker(pc::Machine& machine);
 
-// ---- Fuzz-ready parsing entries ------------------------------------------------------------------
-// Each runs one reader on a fresh machine whose scratch folder holds a hand-off file with
-// exactly `bytes`, and returns the values read and the error number that stopped the reader
-// (0 when it read everything). They never crash and never end the process, whatever the bytes.
-
-struct GameHandOffParse {
-    int error = 0;
-    GameHandOff handOff;
-    JoystickCalibration calibration;
-};
-GameHandOffParse parseGameHandOff(std::string_view bytes);
-
-struct LoaderHandOffParse {
-    int error = 0;
-    bool read = false;     // the loader took the file as a return from the game
-    bool deleted = false;  // and deleted it
-    HandOffSettings settings;
-};
-LoaderHandOffParse parseLoaderHandOff(std::string_view bytes);
-
-struct CalibrationParse {
-    int error = 0;
-    JoystickCalibration calibration;
-};
-CalibrationParse parseCalibrationLine(std::string_view bytes);
-
 }  // namespace shared

@@ -168,23 +168,4 @@ bool updateBestScore(pc::Machine& machine, int recordNumber, float score, int nu
     return better;
 }
 
-// ---- Fuzz-ready parsing entries ------------------------------------------------------------------
-
-LookupParse parseLookUpPlayer(std::string_view bytes, std::string_view paddedName) {
-    LookupParse result;
-    result.error = pc::runOnScratchFile(kPlayerRecordsFileName, bytes, [&](pc::Machine& machine) {
-        result.lookup = lookUpPlayer(machine, paddedName);
-    });
-    return result;
-}
-
-BestScoreParse parseBestScoreUpdate(std::string_view bytes, int recordNumber, float score) {
-    BestScoreParse result;
-    result.error = pc::runOnScratchFile(
-        kPlayerRecordsFileName, bytes,
-        [&](pc::Machine& machine) { result.written = updateBestScore(machine, recordNumber, score); },
-        &result.bytesAfter);
-    return result;
-}
-
 }  // namespace shared

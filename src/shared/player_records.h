@@ -123,21 +123,4 @@ void savePlayer(pc::Machine& machine, std::int16_t playerCount, std::int16_t rec
 // closed. Returns whether the record was written.
 bool updateBestScore(pc::Machine& machine, int recordNumber, float score, int number = 1);
 
-// ---- Fuzz-ready parsing entries ------------------------------------------------------------------
-// Each runs one reader on a fresh machine whose scratch folder holds a USER.DAT with exactly
-// `bytes`; they never crash and never end the process, whatever the bytes.
-
-struct LookupParse {
-    int error = 0;
-    PlayerLookup lookup;
-};
-LookupParse parseLookUpPlayer(std::string_view bytes, std::string_view paddedName);
-
-struct BestScoreParse {
-    int error = 0;
-    bool written = false;
-    std::string bytesAfter;  // the file afterwards
-};
-BestScoreParse parseBestScoreUpdate(std::string_view bytes, int recordNumber, float score);
-
 }  // namespace shared

@@ -8,6 +8,11 @@
 #include "game/game.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/file_bytes.h"
+#include "support/keys.h"
+#include "support/play_folder.h"
+#include "support/programs.h"
+#include "support/scratch_folder.h"
 
 namespace pilots {
 
@@ -18,29 +23,18 @@ namespace {
 constexpr pc::Micros kLookEveryUs = 20'000;
 constexpr int kEndedStatus = 40;  // the run's own switch-off, once its question is answered
 constexpr int kBoundStatus = 41;
-constexpr std::uint8_t kScanEnter = 28;
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The loader is not part of a run: reaching it ends the run.
-class LoaderStandIn final : public pc::Program {
-public:
-    void run() override { throw pc::ProgramExit{kEndedStatus}; }
-};
+using testing_support::writeBytes;
 
 // One run: the folder, the machine, the game and the pilot, and what the run saw of the levels.
 class Run final : public pc::TimeSource {
 public:
     Run(const RunSpec& spec, const std::string& gameFile) : spec_(spec), pilot_(spec.pilot, spec.pilotSeed) {
-        for (const char* sprite : {"MSLX", "MSL2", "HBIK1", "VBIK1", "POWERPOD"}) {
-            fs::copy_file(spec.spriteFolder / sprite, folder_.path() / sprite);
-        }
-        writeFile(folder_.path() / "GAME1.GME", gameFile);
-        writeFile(folder_.path() / "CHAIN.DAT",
+        testing_support::copyFiles(testing_support::kSpriteFiles, folder_.path(), spec.spriteFolder);
+        writeBytes(folder_.path() / "GAME1.GME", gameFile);
+        writeBytes(folder_.path() / "CHAIN.DAT",
                   "0,0," + std::to_string(spec.challengeLevel) + ",0,\"PILOT     \",1\r\n\x1A");
-        writeFile(folder_.path() / "RGB", "");
+        writeBytes(folder_.path() / "RGB", "");
         pc::MachineConfig config;
         config.startTime = spec.clock;
         machine_ = std::make_unique<pc::Machine>(config);
@@ -57,7 +51,8 @@ public:
         const pc::Attachment looking = m.attach(*this), following = m.onProgramTick([this] { onPass(); });
         pc::ProgramTable programs;
         programs.add("bik1", [this](pc::Machine&) { return game::makeGameOn(*game_); });
-        programs.add("PRZR", [](pc::Machine&) -> std::unique_ptr<pc::Program> { return std::make_unique<LoaderStandIn>(); });
+        // The loader is not part of a run: reaching it ends the run.
+        programs.add("PRZR", testing_support::standIn(kEndedStatus));
         result_ = pc::runSystem(m, programs, "bik1");
     }
 
@@ -81,7 +76,7 @@ public:
         prompt_ = prompt;
         if (prompt && answerAtUs_ != pc::kNever && now >= answerAtUs_) {
             answerAtUs_ = pc::kNever;
-            machine_->input.hostKeyPress(kScanEnter, 13);
+            testing_support::press(*machine_, testing_support::kEnter);
             pilot_.newLife();
         }
     }
@@ -135,7 +130,7 @@ private:
     }
 
     RunSpec spec_;
-    pc::ScratchFolder folder_;
+    testing_support::ScratchFolder folder_;
     std::unique_ptr<pc::Machine> machine_;
     std::unique_ptr<game::Game> game_;
     Pilot pilot_;

@@ -7,13 +7,15 @@
 #include <iterator>
 #include <set>
 
-#include "file_bytes.h"
 #include "services/ascii.h"
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
+#include "support/file_bytes.h"
+#include "support/file_readers.h"
+#include "support/scratch_folder.h"
 
 namespace soak {
 
@@ -82,7 +84,7 @@ public:
     void playerRecords(const std::string& bytes) {
         int count = -1;
         std::vector<shared::PlayerRecord> records;
-        const int error = pc::runOnScratchFile(shared::kPlayerRecordsFileName, bytes, [&](pc::Machine& m) {
+        const int error = testing_support::runOnScratchFile(shared::kPlayerRecordsFileName, bytes, [&](pc::Machine& m) {
             shared::openPlayerRecords(m);
             count = shared::readPlayerCount(m);
             for (int r = shared::kFirstPlayerRecord; r <= count + 1 && r <= shared::kMaxPlayerCount + 1; ++r) {
@@ -128,7 +130,7 @@ public:
             std::string name, score, date;
         };
         std::vector<Line> lines;
-        const int error = pc::runOnScratchFile(name, bytes, [&](pc::Machine& m) {
+        const int error = testing_support::runOnScratchFile(name, bytes, [&](pc::Machine& m) {
             m.files.open(name, 1, pc::FileMode::Input);
             // Read one line more than a table may hold, so an eleventh line shows.
             while (lines.size() <= 10 && !m.files.atEndOfFile(1)) {
@@ -166,11 +168,11 @@ public:
     }
 
     void handOff(const std::string& bytes) {
-        const shared::LoaderHandOffParse loader = shared::parseLoaderHandOff(bytes);
+        const testing_support::LoaderHandOffParse loader = testing_support::parseLoaderHandOff(bytes);
         if (loader.error != 0 || !loader.read) {
             fail("CHAIN.DAT: the loader's reader stopped with error " + std::to_string(loader.error));
         }
-        const shared::GameHandOffParse game = shared::parseGameHandOff(bytes);
+        const testing_support::GameHandOffParse game = testing_support::parseGameHandOff(bytes);
         if (game.error != 0) {
             fail("CHAIN.DAT: the game's reader stopped with error " + std::to_string(game.error));
             return;
@@ -188,7 +190,7 @@ public:
     }
 
     void stick(const std::string& bytes) {
-        const shared::CalibrationParse parse = shared::parseCalibrationLine(bytes);
+        const testing_support::CalibrationParse parse = testing_support::parseCalibrationLine(bytes);
         if (parse.error != 0) {
             fail("STICK.DAT: the reader stopped with error " + std::to_string(parse.error));
             return;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/common/screen_reader.h"
-#include "services/ascii.h"
+#include "support/screen.h"
 
 namespace soak {
 
@@ -13,35 +13,12 @@ namespace {
 
 constexpr pc::Micros kMs = 1000;
 
-// Scan codes of the keys the player uses (the PC keyboard's).
-constexpr std::uint8_t kScanEnter = 28, kScanBackspace = 14, kScanEscape = 1, kScanTab = 15, kScanSpace = 57;
-constexpr std::uint8_t kScanF1 = 59;
-constexpr std::array<std::uint8_t, 4> kScanArrows = {72, 75, 77, 80};
-
-// The scan code of a typed character on a US keyboard; 0 for characters typed some other way
-// (Alt and the number pad).
-std::uint8_t scanCodeOf(std::uint8_t c) {
-    static constexpr std::pair<std::string_view, std::uint8_t> kRows[] = {
-        {"1234567890-=", 2}, {"qwertyuiop[]", 16}, {"asdfghjkl;'`", 30}, {"\\zxcvbnm,./", 43}};
-    const char lower = pc::asciiLower(static_cast<char>(c));
-    static constexpr std::string_view kShifted = "!@#$%^&*()_+";
-    for (const auto& [row, first] : kRows) {
-        const auto at = row.find(lower);
-        if (at != std::string_view::npos) return static_cast<std::uint8_t>(first + at);
-    }
-    const auto shifted = kShifted.find(static_cast<char>(c));
-    if (shifted != std::string_view::npos) return static_cast<std::uint8_t>(2 + shifted);
-    if (c == ' ') return kScanSpace;
-    if (c == 8) return kScanBackspace;
-    if (c == 9) return kScanTab;
-    if (c == 13) return kScanEnter;
-    if (c == 27) return kScanEscape;
-    return 0;
-}
-
-bool shows(const std::array<std::string, 25>& rows, std::string_view text) {
-    return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
-}
+// The keys the player uses.
+using testing_support::functionKey;
+using testing_support::kEnter;
+using testing_support::shows;
+constexpr std::array<testing_support::Key, 4> kArrows = {testing_support::kUp, testing_support::kLeft,
+                                                         testing_support::kRight, testing_support::kDown};
 
 }  // namespace
 
@@ -127,9 +104,10 @@ void RandomPlayer::press(std::uint8_t scanCode, std::uint8_t character) {
     ++counts_.keys;
     m_.input.hostKeyPress(scanCode, character);
 }
-void RandomPlayer::pressChar(std::uint8_t c) { press(scanCodeOf(c), c); }
-void RandomPlayer::pressFunction(int n) { press(static_cast<std::uint8_t>(kScanF1 + n - 1), 0); }
-void RandomPlayer::pressArrow() { press(kScanArrows[static_cast<std::size_t>(uniform(0, 3))], 0); }
+void RandomPlayer::pressKey(testing_support::Key key) { press(key.scanCode, key.character); }
+void RandomPlayer::pressChar(std::uint8_t c) { pressKey(testing_support::keyTyping(c)); }
+void RandomPlayer::pressFunction(int n) { pressKey(functionKey(n)); }
+void RandomPlayer::pressArrow() { pressKey(kArrows[static_cast<std::size_t>(uniform(0, 3))]); }
 
 // Any key at all: a printable or odd character, an extended key, a function key.
 void RandomPlayer::pressAnyKey() {
@@ -185,7 +163,7 @@ void RandomPlayer::look() {
             break;
         case Scene::Refusal:
         case Scene::ErrorScreen:
-            if (chance(0.8)) press(kScanEnter, 13); else pressAnyKey();
+            if (chance(0.8)) pressKey(kEnter); else pressAnyKey();
             wait = lookAgainIn(200 * kMs, 1000 * kMs);
             break;
         case Scene::Other:
@@ -241,7 +219,7 @@ void RandomPlayer::signIn() {
         if (chance(0.03)) later(at, [this] { chance(0.5) ? pressArrow() : pressFunction(uniform(1, 10)); });
         later(at, [this, code] { pressChar(code); });
     }
-    later(at + uniform(50, 400) * kMs, [this] { press(kScanEnter, 13); });
+    later(at + uniform(50, 400) * kMs, [this] { pressKey(kEnter); });
 }
 
 void RandomPlayer::menu() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "services/machine.h"
+#include "support/keys.h"
 
 namespace soak {
 
@@ -77,6 +78,7 @@ private:
 
     // Input through the host side.
     void press(std::uint8_t scanCode, std::uint8_t character);
+    void pressKey(testing_support::Key key);
     void pressChar(std::uint8_t character);
     void pressFunction(int n);
     void pressArrow();

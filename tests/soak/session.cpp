@@ -1,7 +1,8 @@
 #include "soak/session.h"
 
 #include <algorithm>
-#include <fstream>
+
+#include "support/play_folder.h"
 
 namespace soak {
 
@@ -10,15 +11,12 @@ namespace fs = std::filesystem;
 namespace {
 constexpr pc::Micros kSecondUs = 1'000'000;
 
-// The play folder's data files: what the programs only read.
-constexpr const char* kDataFiles[] = {"GAME1.GME", "MSLX",     "MSL2",    "HBIK1",    "VBIK1",    "POWERPOD",
-                                      "MIS1.SAV",  "MIS2.SAV", "BIK.SAV", "LTTR.SAV", "COMP.SAV"};
 }  // namespace
 
 void layOutFolder(const fs::path& from, const fs::path& to) {
-    for (const char* name : kDataFiles) fs::copy_file(from / name, to / name);
+    testing_support::copyFiles(testing_support::kDataFiles, to, from);
     if (fs::exists(from / "RGB")) fs::copy_file(from / "RGB", to / "RGB");
-    for (const char* program : {"PRZR", "bik1"}) std::ofstream(to / program) << "";
+    testing_support::placePrograms(to);
 }
 
 Bound::Bound(pc::Micros atUs, int status, std::function<void(pc::Micros)> progress)

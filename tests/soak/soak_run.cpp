@@ -13,6 +13,7 @@
 #include "shared/player_records.h"
 #include "soak/file_checks.h"
 #include "soak/session.h"
+#include "support/scratch_folder.h"
 
 namespace soak {
 
@@ -86,7 +87,7 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
     report.seed = options.seed;
     std::mt19937_64 rng(options.seed);
     std::vector<std::string> names;
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     const fs::path& folder = scratch.path();
     // A damaged file stays damaged: each problem is reported for the session that first shows it.
     std::set<std::string> seen;

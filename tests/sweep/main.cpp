@@ -6,7 +6,8 @@
 //   prism_sweep --points P           poll points tried per span and key, at most (default 120)
 //   prism_sweep --jobs J             trials run at once (default 1)
 //   prism_sweep --only NAME          only this state or sequence (repeatable)
-//   prism_sweep --key NAME           only this key (repeatable): F1..F10, Up, Escape, x, A1, ...
+//   prism_sweep --key NAME           only this key, pressed even where no trap takes it
+//                                    (repeatable): F1..F10, Up, Escape, x, A1, ...
 //   prism_sweep --list               the spans: how many poll points, which keys are armed
 //   prism_sweep --count              the figures of the sweep (states, keys, moments, trials,
 //                                    power cuts) without running its trials

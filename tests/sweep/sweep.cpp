@@ -11,6 +11,7 @@
 #include "services/files.h"
 #include "soak/file_checks.h"
 #include "soak/soak_run.h"
+#include "support/scratch_folder.h"
 #include "sweep/catalogue.h"
 #include "sweep/players.h"
 #include "sweep/session.h"
@@ -90,7 +91,7 @@ struct SpanRecord {
 };
 
 SpanRecord recordSpan(const Scenario& sc, const Options& options) {
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     layOut(sc.layout, scratch.path(), options.playFolder);
     Session s(scratch.path(), sc.session);
     Route route(s, sc.route());
@@ -176,7 +177,7 @@ void checkFiles(const fs::path& folder, const soak::FolderCheck& before, bool cl
 std::vector<std::string> keyTrial(const Trial& t, const Options& options, std::string* details) {
     const Scenario& sc = *t.scenario;
     std::vector<std::string> problems;
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     layOut(sc.layout, scratch.path(), options.playFolder);
     const soak::FolderCheck before = soak::checkPlayFolder(scratch.path(), true);
 
@@ -243,7 +244,7 @@ std::vector<std::string> keyTrial(const Trial& t, const Options& options, std::s
 std::vector<std::string> cutTrial(const Trial& t, const Options& options, std::string* details) {
     const Scenario& sc = *t.scenario;
     std::vector<std::string> problems;
-    pc::ScratchFolder scratch;
+    testing_support::ScratchFolder scratch;
     const fs::path& folder = scratch.path();
     layOut(sc.layout, folder, options.playFolder);
     const soak::FolderCheck before = soak::checkPlayFolder(folder, true);
@@ -438,6 +439,11 @@ Report runSweep(const Options& options) {
         std::vector<Key> keys = keysOf(rec.taken);
         for (const Key& k : {kEscape, kLetter}) keys.push_back(k);
         for (const Key& k : sc->extraKeys) keys.push_back(k);
+        // A key asked for by name is pressed even where no trap takes it (a key that must be off).
+        for (const std::string& name : options.keys) {
+            const Key k = keyNamed(name);
+            if (!k.name.empty() && std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+        }
         for (const Key& key : keys) {
             if (!options.keys.empty() && std::find(options.keys.begin(), options.keys.end(), key.name) == options.keys.end()) {
                 continue;

@@ -27,7 +27,8 @@ struct Options {
     int points = 120;      // poll points tried per span and key, at most
     int jobs = 1;          // trials run at once
     std::vector<std::string> only;  // scenarios by name (all when empty)
-    std::vector<std::string> keys;  // keys by name (all that are pressed when empty)
+    std::vector<std::string> keys;  // keys by name, pressed in every state swept (when empty:
+                                    // those armed there, Escape, a letter, the state's own)
     bool verbose = false;
     bool countOnly = false;  // the figures of the sweep, without running its trials
 };

@@ -22,8 +22,9 @@
 #include "host/sdl/surface_presenter.h"
 #include "host/sdl/virtual_joystick.h"
 #include "host/sdl/window.h"
-#include "png_pixels.h"
+#include "support/png_pixels.h"
 #include "services/machine.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ TEST(GameControllers, TwoDevicesAreJoysticksAAndBInTheOrderTheyCame) {
 // as the loader's F8 writes and deletes it: the next update presents the other monitor's
 // picture, and F12's screenshots show the same.
 TEST(Window, FollowsTheMonitorMarkerAtOnce) {
-    pc::ScratchFolder play;
+    testing_support::ScratchFolder play;
     // Screenshots are saved in the current folder.
     const std::filesystem::path kept = std::filesystem::current_path();
     std::filesystem::current_path(play.path());

@@ -1,6 +1,8 @@
 #include "host/common/screen_reader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "services/font.h"
@@ -63,34 +65,75 @@ std::uint64_t cellPattern(const std::uint8_t* mem, int mode, int r, int c) {
     return key;
 }
 
+// Row r (1-25) as `frame` shows it, into `line`.
+void readRow(const pc::Frame& frame, int r, std::string& line) {
+    const std::uint8_t* mem = frame.memory->data();
+    const int columns = frame.textColumns == 40 ? 40 : 80;
+    line.clear();
+    line.reserve(static_cast<std::size_t>(columns));
+    if (frame.mode == 0) {
+        const int pageStart = frame.visualPage * (columns == 40 ? 2048 : 4096);
+        const int mask = pc::kVideoMemoryBytes - 1;
+        for (int c = 1; c <= columns; ++c) {
+            const char code = static_cast<char>(mem[(pageStart + ((r - 1) * columns + (c - 1)) * 2) & mask]);
+            line += code == '\0' ? ' ' : code;  // character 0 shows as a blank
+        }
+        return;
+    }
+    const auto& index = glyphIndex();
+    for (int c = 1; c <= columns; ++c) {
+        const std::uint64_t key = cellPattern(mem, frame.mode, r, c);
+        const auto it = key == 0 ? index.end() : index.find(key);
+        line += it == index.end() ? ' ' : static_cast<char>(it->second);
+    }
+}
+
+// One pixel line of a graphics mode: 320 pixels of 2 bits or 640 of 1.
+constexpr int kGraphicsLineBytes = 80;
+
 }  // namespace
 
 std::array<std::string, 25> screenText(const pc::Frame& frame) {
     std::array<std::string, 25> rows;
-    const std::uint8_t* mem = frame.memory->data();
-    const int columns = frame.textColumns == 40 ? 40 : 80;
-    const int pageStart = frame.visualPage * (columns == 40 ? 2048 : 4096);
-    const int mask = pc::kVideoMemoryBytes - 1;
-    const auto& index = glyphIndex();
-    for (int r = 1; r <= 25; ++r) {
-        std::string& line = rows[static_cast<std::size_t>(r - 1)];
-        line.reserve(static_cast<std::size_t>(columns));
-        for (int c = 1; c <= columns; ++c) {
-            if (frame.mode == 0) {
-                const char code = static_cast<char>(mem[(pageStart + ((r - 1) * columns + (c - 1)) * 2) & mask]);
-                line += code == '\0' ? ' ' : code;  // character 0 shows as a blank
-                continue;
-            }
-            const std::uint64_t key = cellPattern(mem, frame.mode, r, c);
-            const auto it = key == 0 ? index.end() : index.find(key);
-            line += it == index.end() ? ' ' : static_cast<char>(it->second);
-        }
-    }
+    for (int r = 1; r <= 25; ++r) readRow(frame, r, rows[static_cast<std::size_t>(r - 1)]);
     return rows;
 }
 
 std::array<std::string, 25> screenText(const pc::Machine& machine) {
     return screenText(machine.adapter.frame(machine.now()));
+}
+
+const std::array<std::string, 25>& ScreenReader::read(const pc::Frame& frame) {
+    const std::array<std::uint64_t, 4> of{frame.memory->version(), static_cast<std::uint64_t>(frame.mode),
+                                          static_cast<std::uint64_t>(frame.textColumns),
+                                          static_cast<std::uint64_t>(frame.visualPage)};
+    if (of == readOf_) return rows_;
+    const bool sameLayout = std::equal(of.begin() + 1, of.end(), readOf_.begin() + 1);
+    readOf_ = of;
+    const std::uint8_t* mem = frame.memory->data();
+    if (frame.mode == 0) {
+        // A text screen is its character bytes: read whole, nothing to match.
+        rows_ = screenText(frame);
+        seen_.clear();
+        return rows_;
+    }
+    if (!sameLayout || seen_.empty()) {
+        seen_.assign(mem, mem + pc::kVideoMemoryBytes);
+        rows_ = screenText(frame);
+        return rows_;
+    }
+    for (int r = 1; r <= 25; ++r) {
+        bool changed = false;
+        for (int i = 0; i < 8; ++i) {
+            const int at = pc::graphicsRowOffset(8 * (r - 1) + i);
+            if (std::memcmp(mem + at, seen_.data() + at, kGraphicsLineBytes) != 0) {
+                std::memcpy(seen_.data() + at, mem + at, kGraphicsLineBytes);
+                changed = true;
+            }
+        }
+        if (changed) readRow(frame, r, rows_[static_cast<std::size_t>(r - 1)]);
+    }
+    return rows_;
 }
 
 }  // namespace host

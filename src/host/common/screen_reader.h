@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "services/adapter.h"
 
@@ -22,5 +24,21 @@ namespace host {
 std::array<std::string, 25> screenText(const pc::Frame& frame);
 // The same of the machine's screen now.
 std::array<std::string, 25> screenText(const pc::Machine& machine);
+
+// Reads the screen again and again, as a script waiting for a text does: what did not change
+// since the last read is not read again. A graphics screen is matched against the font cell by
+// cell, the bulk of a headless game's time when done whole; while the game plays, a tick changes
+// a few text rows (the bike, the status line), and only those are matched again.
+class ScreenReader {
+public:
+    // The 25 rows `frame` shows, as screenText gives them.
+    const std::array<std::string, 25>& read(const pc::Frame& frame);
+
+private:
+    std::array<std::string, 25> rows_;
+    // What rows_ were read from: the video memory's version, the mode, the width, the page shown.
+    std::array<std::uint64_t, 4> readOf_{~std::uint64_t{0}, 0, 0, 0};
+    std::vector<std::uint8_t> seen_;  // graphics modes: the video memory rows_ were read from
+};
 
 }  // namespace host

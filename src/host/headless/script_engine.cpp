@@ -99,19 +99,7 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
     return true;
 }
 
-const std::array<std::string, 25>& ScriptEngine::screenRows() {
-    const pc::Frame frame = console_.frame();
-    const std::array<std::uint64_t, 4> of{frame.memory != nullptr ? frame.memory->version() : 0,
-                                          static_cast<std::uint64_t>(frame.mode),
-                                          static_cast<std::uint64_t>(frame.textColumns),
-                                          static_cast<std::uint64_t>(frame.visualPage)};
-    if (of != rowsOf_) {
-        rowsOf_ = of;
-        rows_ = console_.screenText();
-        for (std::string& row : rows_) std::replace(row.begin(), row.end(), '\0', ' ');
-    }
-    return rows_;
-}
+const std::array<std::string, 25>& ScriptEngine::screenRows() { return reader_.read(console_.frame()); }
 
 std::string ScriptEngine::screenListing() {
     std::string listing;

@@ -16,6 +16,7 @@
 
 #include "host/common/host.h"
 #include "host/common/monitor.h"
+#include "host/common/screen_reader.h"
 #include "host/headless/script.h"
 #include "services/machine.h"
 
@@ -38,9 +39,9 @@ private:
     bool runStep(const ScriptStep& step, pc::Micros now);
     [[noreturn]] void fail(const ScriptStep& step, const std::string& message);
     std::string screenListing();
-    // The screen's rows as the programs left them (a code 0 cell reads as a blank), read again
-    // only when the picture changed: a wait-text that looks every 10 ms would otherwise spend
-    // most of a headless game reading unchanged screens.
+    // The screen's rows as the programs left them, read again only where the picture changed: a
+    // wait-text that looks every 10 ms would otherwise spend most of a headless game reading
+    // unchanged screens.
     const std::array<std::string, 25>& screenRows();
 
     Console& console_;
@@ -52,9 +53,7 @@ private:
     bool waiting_ = false;      // the current wait has been scheduled
     pc::Micros deadline_ = 0;   // of the current wait-text
     pc::Micros next_;
-    std::array<std::string, 25> rows_;
-    // What the rows were read from: the video memory's version, mode, width and page shown.
-    std::array<std::uint64_t, 4> rowsOf_{~std::uint64_t{0}, 0, 0, 0};
+    ScreenReader reader_;
 };
 
 }  // namespace host

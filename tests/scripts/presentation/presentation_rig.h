@@ -6,23 +6,17 @@
 //               folder, in a fresh folder holding every data file of the play folder.
 #pragma once
 
-#include "file_bytes.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "fixtures/game/frame_rig.h"
 #include "game/game.h"
 #include "host/common/host.h"
 #include "host/common/run_report.h"
@@ -32,7 +26,14 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
-#include "speaker_recorder.h"
+#include "support/file_bytes.h"
+#include "support/headless_run.h"
+#include "support/keys.h"
+#include "support/play_folder.h"
+#include "support/scratch_folder.h"
+#include "support/screen.h"
+#include "support/speaker_recorder.h"
+#include "support/time_sources.h"
 
 namespace presentation {
 
@@ -42,16 +43,10 @@ using testing_support::readBytes;
 using testing_support::writeBytes;
 
 // Copies every data file of the play folder (the programs and their own files excepted).
-inline void copyDataFiles(const fs::path& to) {
-    static const char* const kDataFiles[] = {"MSLX",     "MSL2",     "HBIK1",   "VBIK1",    "POWERPOD", "GAME1.GME",
-                                             "MIS1.SAV", "MIS2.SAV", "BIK.SAV", "LTTR.SAV", "COMP.SAV"};
-    for (const char* name : kDataFiles) {
-        fs::copy_file(fs::path(PRISM_PLAY_DIR) / name, to / name, fs::copy_options::overwrite_existing);
-    }
-}
+inline void copyDataFiles(const fs::path& to) { testing_support::copyFiles(testing_support::kDataFiles, to); }
 
 // Scan codes and characters of the keys the tests press.
-inline constexpr frametest::Key kKeyF1{59, 0}, kKeyF3{61, 0}, kKeyF6{64, 0}, kKeyF7{65, 0}, kKeyF10{68, 0},
+inline constexpr testing_support::Key kKeyF1{59, 0}, kKeyF3{61, 0}, kKeyF6{64, 0}, kKeyF7{65, 0}, kKeyF10{68, 0},
     kKeyEnter{28, 13};
 
 // How a loader routine that never returns ended.
@@ -90,7 +85,7 @@ public:
     void later(pc::Micros afterUs, std::function<void()> action) {
         scheduler_.at(m.now() + afterUs, std::move(action));
     }
-    void press(frametest::Key key) { m.input.hostKeyPress(key.scanCode, key.character); }
+    void press(testing_support::Key key) { testing_support::press(m, key); }
     // Holds a joystick button for a fifth of a second, from `afterUs` on.
     void click(pc::JoyButton button, pc::Micros afterUs = 0) {
         later(afterUs, [this, button] { m.input.hostButton(button, true); });
@@ -104,9 +99,7 @@ public:
     std::string row(int r) const { return host::screenText(m)[static_cast<std::size_t>(r - 1)]; }
     // The text at (row, column), `length` characters long.
     std::string textAt(int r, int column, std::size_t length) const {
-        const std::string text = row(r);
-        const auto from = static_cast<std::size_t>(column - 1);
-        return from >= text.size() ? std::string() : text.substr(from, length);
+        return testing_support::textAt(m, r, column, length);
     }
 
     // Runs a loader routine that is meant to end the program (or return).
@@ -127,7 +120,7 @@ public:
     }
 
 private:
-    pc::ScratchFolder folder_;
+    testing_support::ScratchFolder folder_;
 
 public:
     pc::Machine m;
@@ -136,9 +129,9 @@ public:
     std::vector<std::string> notices;
 
 private:
-    frametest::Scheduler scheduler_;
-    frametest::Responder responder_;
-    frametest::Deadline deadline_;
+    testing_support::Scheduler scheduler_;
+    testing_support::Responder responder_;
+    testing_support::Deadline deadline_;
     std::vector<pc::Attachment> attached_;
 };
 
@@ -148,38 +141,11 @@ inline fs::path scriptPath(const std::string& name) {
     return fs::path(PRISM_SOURCE_DIR) / "tests" / "scripts" / "presentation" / name;
 }
 
-// Looks at the screen every 50 ms of emulated time and notes when each watched text first
-// shows anywhere in a row (the scripts cannot say that something never showed).
-class ScreenWatch final : public pc::TimeSource {
-public:
-    static constexpr pc::Micros kLookEveryUs = 50'000;
-    ScreenWatch(pc::Machine& m, std::vector<std::string> texts) : m_(m), texts_(std::move(texts)), seenAt(texts_.size()) {}
-    pc::Micros nextEventUs() const override { return next_; }
-    void onTime(pc::Micros now) override {
-        next_ = now + kLookEveryUs;
-        const auto rows = host::screenText(m_);
-        for (std::size_t i = 0; i < texts_.size(); ++i) {
-            if (seenAt[i]) continue;
-            for (const std::string& row : rows) {
-                if (row.find(texts_[i]) != std::string::npos) {
-                    seenAt[i] = now;
-                    break;
-                }
-            }
-        }
-    }
-
-private:
-    pc::Machine& m_;
-    std::vector<std::string> texts_;
-    pc::Micros next_ = 0;
-
-public:
-    std::vector<std::optional<pc::Micros>> seenAt;
-};
+// How often a scripted run looks for its watched texts, in emulated time.
+inline constexpr pc::Micros kWatchEveryUs = 50'000;
 
 struct ScriptedRun {
-    static constexpr int kEscaped = 134;  // the status of a process that aborts
+    static constexpr int kEscaped = testing_support::HeadlessRun::kEscaped;
     int status = -1;
     std::vector<std::string> messages;
     std::vector<std::optional<pc::Micros>> seenAt;  // of the watched texts
@@ -198,57 +164,45 @@ public:
     // timed as they first show.
     ScriptedRun run(const std::string& scriptName, host::Options options = {},
                     const std::vector<std::string>& watched = {},
-                    std::map<std::string, std::string> values = {}) const {
+                    const std::map<std::string, std::string>& values = {}) const {
         options.headless = true;
         options.realTime = false;
         options.clock = pc::CalendarTime{1986, 5, 17, 9, 30, 0};
         // The script's own files go to this folder.
-        values["FOLDER"] = folder_.path().string();
-        std::string script = readBytes(scriptPath(scriptName));
-        for (const auto& [name, value] : values) {
-            const std::string placeholder = "${" + name + "}";
-            for (std::size_t at; (at = script.find(placeholder)) != std::string::npos;) {
-                script.replace(at, placeholder.size(), value);
-            }
-        }
+        std::map<std::string, std::string> placeholders = {{"${FOLDER}", folder_.path().string()}};
+        for (const auto& [name, value] : values) placeholders["${" + name + "}"] = value;
         options.script = file(scriptName).string();
-        writeBytes(options.script, script);
+        testing_support::copyScript(scriptPath(scriptName), options.script, placeholders);
         ScriptedRun run;
-        auto host = host::makeHeadlessHost(options, [&run](const std::string& m) { run.messages.push_back(m); });
-        pc::MachineConfig config = host::machineConfig(options);
-        host->adjustConfig(config);
-        pc::Machine machine(config);
-        machine.files.setFolder(folder_.path());
+        testing_support::HeadlessRun system(options, folder_.path());
+        pc::Machine& machine = system.machine();
         machine.acceptEveryProgram();
-        machine.setNoticeSink([&run](const std::string& notice) { run.messages.push_back(notice); });
-        host::HostedRun hosted(*host, machine);
-        ScreenWatch watch(machine, watched);
+        system.startHost();
+        // When each watched text first shows anywhere in a row (the scripts cannot say that
+        // something never showed).
+        run.seenAt.resize(watched.size());
+        testing_support::Looker watch(kWatchEveryUs, [&](pc::Micros now) {
+            for (std::size_t i = 0; i < watched.size(); ++i) {
+                if (!run.seenAt[i] && testing_support::shows(machine, watched[i])) run.seenAt[i] = now;
+            }
+        });
         const pc::Attachment watching = machine.attach(watch);
         pc::ProgramTable programs;
         programs.add("PRZR", loader::makeLoader);
         programs.add("bik1", game::makeGame);
-        pc::RunResult result;
-        try {
-            result = pc::runSystem(machine, programs, "PRZR");
-        } catch (...) {
-            // Nothing a program throws may leave the system: the process would abort.
-            run.messages.push_back("an exception escaped the programs");
-            result.exitStatus = ScriptedRun::kEscaped;
-        }
-        run.status = hosted.finish(result);
-        run.seenAt = watch.seenAt;
+        run.status = system.run(programs, "PRZR").status;
+        run.messages = system.messages;
         run.endUs = machine.now();
         return run;
     }
 
 private:
-    pc::ScratchFolder folder_;
+    testing_support::ScratchFolder folder_;
 };
 
 // Golden files live beside the scripts; PRISM_UPDATE_GOLDEN=1 writes them from the run.
 inline void expectGolden(const std::string& name, const std::string& actual) {
-    const char* update = std::getenv("PRISM_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
+    if (testing_support::updatingGolden()) {
         writeBytes(scriptPath(name), actual);
         return;
     }

@@ -1,0 +1,54 @@
+#include "support/scratch_folder.h"
+
+#include <stdlib.h>
+
+#include "services/ascii.h"
+#include "services/errors.h"
+#include "services/files.h"
+#include "support/file_bytes.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder() {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "prism-XXXXXX").string();
+    if (ec) pattern = "/tmp/prism-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+int runOnScratchFile(std::string_view name, std::string_view bytes, const std::function<void(pc::Machine&)>& step,
+                     std::string* after) {
+    if (after != nullptr) after->clear();
+    if (!pc::isPlainDosName(name)) return pc::kBadFileName;
+    ScratchFolder scratch;
+    if (scratch.path().empty()) return pc::kDeviceIoError;
+    // Stored as the programs store a file they create: the name in upper case.
+    const fs::path path = scratch.path() / pc::asciiUpper(name);
+    writeBytes(path, bytes);
+    std::error_code ec;
+    if (fs::file_size(path, ec) != bytes.size() || ec) return pc::kDeviceIoError;
+    pc::Machine machine;
+    machine.files.setFolder(scratch.path());
+    int error = 0;
+    try {
+        error = machine.trapErrors([&] { step(machine); });
+    } catch (const pc::ProgramExit&) {
+        error = machine.errorNumber();
+    } catch (const pc::HandOff&) {
+        error = machine.errorNumber();
+    } catch (const pc::PowerOff&) {
+        error = machine.errorNumber();
+    }
+    machine.files.shutdown();
+    if (after != nullptr && fs::exists(path, ec)) *after = readBytes(path);
+    return error;
+}
+
+}  // namespace testing_support
