@@ -276,6 +276,39 @@ done
 [ "$(od -An -tx1 "$work/at once/prism-racer/RGB" 2>/dev/null | tr -d ' ')" = 1a ] ||
     fail "three starts at once left no marker RGB"
 
+# ---- Replays: every run in the window is kept, the last 20, and --replay last watches the latest -
+replays=$data_home/prism-racer-replays
+mkdir -p "$replays"
+for n in $(seq 10 34); do printf 'an older run\n' >"$replays/20000101-0000$n-1.replay"; done
+# A run in the window (SDL's dummy driver), switched off once it records, as closing the window does.
+env HOME="$home" XDG_DATA_HOME="$data_home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "$launcher" --clock "1986-05-17 09:30:00" >"$work/window.log" 2>&1 &
+pid=$!
+newest() { find "$replays" -name '*.replay' ! -name '2000*' | head -n 1; }
+i=0
+until [ -n "$(newest)" ] && grep -q '^programs' "$(newest)"; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && break
+    sleep 0.05
+done
+kill -TERM "$pid" 2>/dev/null
+wait "$pid" && status=0 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/window.log"; fail "the run in the window ended with status $status"; }
+[ "$(find "$replays" -name '*.replay' | wc -l)" -eq 20 ] || fail "not 20 replays kept: $(ls "$replays")"
+[ ! -e "$replays/20000101-000015-1.replay" ] && [ -e "$replays/20000101-000016-1.replay" ] ||
+    fail "the oldest replays were not the ones to go"
+grep -q '^end [0-9]* off$' "$(newest)" 2>/dev/null || fail "the run's replay has no end: $(newest)"
+out=$(env HOME="$home" XDG_DATA_HOME="$data_home" "$launcher" --headless --replay last --replay-out "$work/replayed" 2>&1) &&
+    status=0 || status=$?
+[ "$status" -eq 0 ] || fail "--replay last ended with status $status: $out"
+for file in "$work/replayed"/*; do
+    cmp -s "$file" "$play/$(basename -- "$file")" || fail "the replay left $(basename -- "$file") otherwise than the run"
+done
+[ "$(find "$replays" -name '*.replay' | wc -l)" -eq 20 ] || fail "watching a replay changed the kept replays"
+out=$(env HOME="$home" XDG_DATA_HOME="$work/no replays" "$launcher" --headless --replay last 2>&1) && status=0 || status=$?
+[ "$status" -eq 2 ] && printf '%s\n' "$out" | grep -q 'no replay is kept yet' ||
+    fail "--replay last without a kept replay: status $status, $out"
+
 # ---- Refusals -----------------------------------------------------------------------------------
 # A play folder that cannot be made: a clear message, a failure status, and PRZR never started.
 printf 'x' >"$work/a file"

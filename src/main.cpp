@@ -8,8 +8,8 @@
 
 #include "game/game.h"
 #include "host/common/host.h"
+#include "host/common/session.h"
 #include "loader/loader.h"
-#include "services/machine.h"
 #include "services/runner.h"
 
 #if defined(PRISM_HAVE_SDL)
@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
         return host::kExitNormal;
     }
 
-    std::unique_ptr<host::Host> host;
     try {
+        // The replay to play back is read and checked before a window opens.
+        host::Session session(options, first);
+        std::unique_ptr<host::Host> host;
         if (options.headless) {
             host = host::makeHeadlessHost(options);
         } else {
@@ -49,16 +51,9 @@ int main(int argc, char** argv) {
             return host::kExitBadOptions;
 #endif
         }
+        return session.run(*host, programs, host::stderrSink());
     } catch (const host::SetupError& error) {
         std::cerr << first << ": " << error.what() << '\n';
         return host::kExitBadOptions;
     }
-
-    pc::MachineConfig config = host::machineConfig(options);
-    host->adjustConfig(config);
-    // A hand-off checks that the other program's executable is in the current folder (the
-    // machine's default program folder).
-    pc::Machine machine(config);
-    machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << '\n'; });
-    return host::runHosted(*host, machine, programs, first).status;
 }

@@ -34,6 +34,8 @@ TEST(HostOptionTable, EveryEntryParsesAndIsListed) {
         EXPECT_NE(usage.find("  " + name + (spec.argument.empty() ? " " : " " + std::string(spec.argument))),
                   std::string::npos);
         std::vector<const char*> args{name.c_str()};
+        // An option that only goes with another.
+        if (name == "--replay-out") args = {"--replay", "run.replay", name.c_str()};
         if (!spec.argument.empty()) {
             // Alone, it asks for its value.
             const auto missing = parse({name.c_str()});

@@ -177,6 +177,7 @@ int Input::runningHandlers() const {
 // ---- Keyboard ------------------------------------------------------------------------------------
 
 void Input::hostKeyPress(std::uint8_t scanCode, std::uint8_t character) {
+    announce(HostInput::Kind::Key, scanCode, character);
     const int index = trapSlotOfScanCode(scanCode);
     if (index >= 0) {
         const Slot& slot = slots_[static_cast<std::size_t>(index)];
@@ -266,12 +267,25 @@ void Input::onClockTick() {
 
 void Input::hostAxis(int axis, int value) {
     if (axis < 0 || axis > 3) return;
-    hostAxes_[static_cast<std::size_t>(axis)] = value < 0 ? -1 : std::min(value, 255);
+    const int kept = value < 0 ? -1 : std::min(value, 255);
+    hostAxes_[static_cast<std::size_t>(axis)] = kept;
+    announce(HostInput::Kind::Axis, axis, kept);
 }
 
 void Input::hostButton(JoyButton button, bool held) {
     const int b = triggerIndex(button);
-    if (b >= 0) held_[static_cast<std::size_t>(b)] = held;
+    if (b < 0) return;
+    held_[static_cast<std::size_t>(b)] = held;
+    announce(HostInput::Kind::Button, static_cast<int>(button), held ? 1 : 0);
+}
+
+Attachment Input::onHostInput(std::function<void(const HostInput&)> listener) {
+    return inputListeners_.add(std::move(listener));
+}
+
+void Input::announce(HostInput::Kind kind, int first, int second) {
+    const HostInput input{machine_.now(), kind, first, second};
+    inputListeners_.forEach([&input](const std::function<void(const HostInput&)>& listener) { listener(input); });
 }
 
 // ---- Program lifecycle ---------------------------------------------------------------------------

@@ -25,6 +25,9 @@
 #include <functional>
 #include <string>
 
+#include "services/attachment.h"
+#include "services/timing.h"
+
 namespace pc {
 
 class Machine;
@@ -33,6 +36,16 @@ enum class TrapMode { Off, On, Stop };
 
 // Joystick buttons by their port 0x201 bit: A1 bit 4, A2 bit 5, B1 bit 6, B2 bit 7.
 enum class JoyButton { A1 = 0, A2 = 1, B1 = 2, B2 = 3 };
+
+// One input as it came in from the host side, at the emulated time it came: what a record of the
+// run keeps to play it again (a replay).
+struct HostInput {
+    enum class Kind : std::uint8_t { Key, Axis, Button };
+    Micros atUs = 0;
+    Kind kind = Kind::Key;
+    int first = 0;   // key: scan code; axis: 0-3; button: the JoyButton's number
+    int second = 0;  // key: code page 437 character; axis: -1 (not answering) or 0-255; button: 1 held
+};
 
 // PC scan codes the programs and hosts name.
 namespace scan {
@@ -110,6 +123,9 @@ public:
     // value, so a missing stick reads 0. Every axis starts out not answering.
     void hostAxis(int axis, int value);
     void hostButton(JoyButton button, bool held);
+    // Every host input, as it comes, goes to `listener` too (an axis value as the port keeps it:
+    // -1 or 0-255), until the handle is dropped; an axis or button that does not exist is no input.
+    Attachment onHostInput(std::function<void(const HostInput&)> listener);
     // No key waits for readKeyNoWait.
     bool keyBufferEmpty() const;
 
@@ -137,6 +153,7 @@ private:
     // Brings the slot's place in the queue in line with its flags.
     void refresh(int slot);
     bool anyButtonTrapOn() const;
+    void announce(HostInput::Kind kind, int first, int second);
 
     Machine& machine_;
 
@@ -153,6 +170,7 @@ private:
     std::array<bool, 4> held_{};
     std::array<bool, 4> latched_{};
     bool buttonPolling_ = false;
+    AttachList<std::function<void(const HostInput&)>> inputListeners_;
 };
 
 }  // namespace pc

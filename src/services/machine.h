@@ -144,8 +144,10 @@ public:
     // Where the programs' executables live (default: the process's current folder); handOff
     // checks that the target exists there.
     void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    const std::string& programFolder() const { return programFolder_; }
     // Hand-offs skip that check: for tests whose folder does not hold the executables.
     void acceptEveryProgram() { acceptEveryProgram_ = true; }
+    bool acceptsEveryProgram() const { return acceptEveryProgram_; }
 
     // ---- Other services ----------------------------------------------------------------------
     float randomReal();

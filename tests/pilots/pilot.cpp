@@ -41,7 +41,7 @@ constexpr double kLeftmost = 4, kRightmost = 309;
 // The gap the pilot leaves between the barrier and its bike when it turns away.
 constexpr double kClearancePx = 12;
 // A clock tick of the wall routine.
-constexpr double kClockTickUs = 65536.0 * 1e6 / 1193180.0;
+constexpr double kClockTickUs = static_cast<double>(pc::kClockTickDivisor) * 1e6 / pc::kTimerInputHz;
 
 }  // namespace
 

@@ -1,14 +1,18 @@
 // prism_soak: a seeded random player through many whole games and hand-offs, in virtual time.
 //
-//   prism_soak [--seed N] [--runs N] [--minutes-per-run M] [--hang-seconds S] [--play DIR] [--verbose]
+//   prism_soak [--seed N] [--runs N] [--minutes-per-run M] [--hang-seconds S] [--play DIR]
+//              [--replays DIR] [--verbose]
 //
-// Run r plays with seed N + r, so `--seed N+r --runs 1` repeats it alone. Exit status 0 when
+// Run r plays with seed N + r, so `--seed N+r --runs 1` repeats it alone; --replays DIR keeps
+// every session's replay there (PRZR --headless --replay FILE, run in the play folder, plays one
+// again). Exit status 0 when
 // every file read back well formed and every session ended normally, by the bound, or with the
 // system's own notice; 1 when something did not; 3 on a hang (no end within the wall time).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
@@ -25,6 +29,7 @@ struct Options {
     double minutes = 5;
     double hangSeconds = 0;  // 0: a default from the run's length
     std::string play = PRISM_PLAY_DIR;
+    std::string replays;
     bool verbose = false;
 };
 
@@ -47,6 +52,8 @@ bool parse(int argc, char** argv, Options& o) {
                 o.hangSeconds = std::stod(v);
             } else if (arg == "--play" && (v = value())) {
                 o.play = v;
+            } else if (arg == "--replays" && (v = value())) {
+                o.replays = v;
             } else {
                 return false;
             }
@@ -116,10 +123,15 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: prism_soak [--seed N] [--runs N] [--minutes-per-run M] [--hang-seconds S] [--play DIR] "
-                     "[--verbose]\n");
+                     "[--replays DIR] [--verbose]\n");
         return 2;
     }
     if (!o.seedGiven) o.seed = std::random_device{}() % 1000000000u;
+    std::error_code ec;
+    if (!o.replays.empty() && !std::filesystem::create_directories(o.replays, ec) && ec) {
+        std::fprintf(stderr, "prism_soak: cannot make the folder %s\n", o.replays.c_str());
+        return 2;
+    }
     // Far more than a run needs even under the sanitizers.
     const double hangSeconds = o.hangSeconds > 0 ? o.hangSeconds : 120 + 60 * o.minutes;
     std::printf("prism_soak: seed %llu, %d runs of %.2f emulated minutes\n", static_cast<unsigned long long>(o.seed),
@@ -136,6 +148,7 @@ int main(int argc, char** argv) {
         run.seed = o.seed + static_cast<std::uint64_t>(r);
         run.minutes = o.minutes;
         run.playFolder = o.play;
+        run.replayFolder = o.replays;
         run.verbose = o.verbose;
         watchdog.start(run.seed);
         const auto runStart = std::chrono::steady_clock::now();

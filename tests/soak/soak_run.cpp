@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "game/game.h"
+#include "host/common/replay_recorder.h"
 #include "loader/loader.h"
 #include "services/files.h"
 #include "services/runner.h"
@@ -135,6 +137,24 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
         std::vector<std::string> notices;
         machine.setNoticeSink([&notices](const std::string& notice) { notices.push_back(notice); });
 
+        // Now and then the user types the game's name instead of the loader's.
+        const char* first = std::bernoulli_distribution(0.05)(rng) ? "bik1" : "PRZR";
+
+        // The session's replay, from before the player first touches the sticks: a fault it shows
+        // can be watched again.
+        std::optional<host::ReplayRecorder> recorder;
+        pc::Attachment listening;
+        if (!options.replayFolder.empty()) {
+            const fs::path path = options.replayFolder / ("seed-" + std::to_string(options.seed) + "-session-" +
+                                                          std::to_string(report.sessions) + ".replay");
+            try {
+                recorder.emplace(path.string(), machine, first);
+                listening = recorder->listen(machine);
+            } catch (const host::SetupError& error) {
+                problem(std::string("cannot record the session: ") + error.what());
+            }
+        }
+
         RandomPlayer player(machine, rng, names, config.gamePort);
         int starts = 0;
         auto started = [&](const char* name) {
@@ -150,8 +170,6 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
             started("bik1");
             return game::makeGame(m);
         });
-        // Now and then the user types the game's name instead of the loader's.
-        const char* first = std::bernoulli_distribution(0.05)(rng) ? "bik1" : "PRZR";
 
         // No window, no sound, virtual time: the player and the bound are all that drive a session.
         Bound bound(budgetUs - report.emulatedUs, 0, [progress](pc::Micros now) {
@@ -170,6 +188,9 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
             escaped = true;
             problem(std::string("an exception escaped the programs: ") + error.what());
         }
+        listening.reset();
+        std::string unwritten;
+        if (recorder && !recorder->finish(result, machine, unwritten)) problem(unwritten);
         report.counts += player.counts();
         // A session that ends at once still takes the user a moment.
         report.emulatedUs += std::max<pc::Micros>(machine.now(), kSecondUs);

@@ -22,6 +22,8 @@ struct RunOptions {
     double minutes = 5;                       // emulated time of the run
     std::filesystem::path playFolder;         // where the data files come from
     bool verbose = false;                     // a line per session
+    // When set, each session's replay is written there as seed-S-session-N.replay.
+    std::filesystem::path replayFolder;
 };
 
 // How sessions ended.

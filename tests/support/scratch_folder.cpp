@@ -1,7 +1,5 @@
 #include "support/scratch_folder.h"
 
-#include <stdlib.h>
-
 #include "services/ascii.h"
 #include "services/errors.h"
 #include "services/files.h"
@@ -10,18 +8,6 @@
 namespace testing_support {
 
 namespace fs = std::filesystem;
-
-ScratchFolder::ScratchFolder() {
-    std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "prism-XXXXXX").string();
-    if (ec) pattern = "/tmp/prism-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-}
 
 int runOnScratchFile(std::string_view name, std::string_view bytes, const std::function<void(pc::Machine&)>& step,
                      std::string* after) {

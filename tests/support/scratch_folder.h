@@ -7,24 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/play_folder.h"
 #include "services/machine.h"
 
 namespace testing_support {
 
 // A fresh private folder under the system's temporary folder, removed with everything in it when
 // destroyed; empty when it could not be made. TMPDIR chooses the place; on a disk whose folder
-// creation is slow, a memory file system (TMPDIR=/dev/shm) speeds a fuzzer up.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// creation is slow, a memory file system (TMPDIR=/dev/shm) speeds a fuzzer up. The one a replay
+// plays in.
+using ScratchFolder = host::ScratchFolder;
 
 // Runs `step` on a fresh machine whose folder is a scratch folder holding one file `name` with
 // exactly `bytes`, with the machine's errors trapped. Returns the number of the error that

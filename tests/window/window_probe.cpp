@@ -53,7 +53,7 @@ private:
 
     void tone() {
         const std::uint8_t kept = m_.inPort(0x61);
-        constexpr std::uint16_t kDivisor = 1193180 / 440;
+        constexpr auto kDivisor = static_cast<std::uint16_t>(pc::kTimerInputHz / 440);
         m_.outPort(0x43, 0xB6);
         m_.outPort(0x42, kDivisor & 0xFF);
         m_.outPort(0x42, kDivisor >> 8);

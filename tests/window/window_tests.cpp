@@ -408,3 +408,28 @@ TEST(SurfacePresenter, AChangedFrameLooksAsIfDrawnWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SdlHost, WatchingAReplayTheKeysAndControllersStayOutAndAKeyEndsIt) {
+    host::Options options;
+    options.replay = "run.replay";  // the session gives the machine the replay's inputs
+    HostedMachine m(options);
+    std::vector<pc::HostInput> reached;
+    const pc::Attachment listening = m.machine->input.onHostInput([&](const pc::HostInput& in) { reached.push_back(in); });
+    {
+        host::VirtualJoystick pad(host::VirtualJoystick::Kind::Gamepad);
+        pad.setAxis(0, 32767);
+        pad.setButton(0, true);
+        m.settle();
+    }
+    EXPECT_TRUE(reached.empty()) << "the controllers reached the machine";
+    host::queueKeyPress(kF11);  // the host's own keys stay the host's
+    host::queueKeyPress(kF11);
+    m.settle();
+    host::queueKeyPress(kA);
+    EXPECT_THROW(m.settle(), pc::PowerOff);
+    EXPECT_TRUE(reached.empty()) << "the key reached the machine";
+}
+
+}  // namespace

@@ -41,6 +41,9 @@ struct Options {
     bool fullscreen = false;       // --fullscreen
     MonitorChoice monitor = MonitorChoice::Auto;  // --monitor rgb|composite|auto
     std::string traceFile;         // --trace FILE
+    std::string record;            // --record FILE: write a replay of the run
+    std::string replay;            // --replay FILE: run a replay again
+    std::string replayOut;         // --replay-out DIR: the replay's players' files, at the end
     bool help = false;             // --help: print the options and exit
 };
 
@@ -51,7 +54,12 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
 // The usage line and every option: what --help prints.
 std::string optionsUsage();
 
-// The machine configuration the options ask for (start time, adapters, game port).
+// "YYYY-MM-DD HH:MM:SS", a date and time DOS can hold (1980 to 2099); nullopt for anything else.
+std::optional<pc::CalendarTime> parseClock(std::string_view text);
+std::string clockText(const pc::CalendarTime& time);
+
+// The machine configuration the options ask for (start time, adapters, game port). A replay
+// brings its own (Session).
 pc::MachineConfig machineConfig(const Options& options);
 
 // Exit statuses of a run.

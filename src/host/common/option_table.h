@@ -24,6 +24,9 @@ struct OptionSpec {
     OptionHosts hosts;
     // Takes the option (and its value; empty for a switch) into `options`; a message on refusal.
     std::optional<std::string> (*apply)(Options& options, const std::string& value);
+    // A replay drives the machine and starts it as the recorded run started: this option would
+    // change that, so --replay refuses it.
+    bool replayDecides = false;
 
     bool namesPath() const { return argument.starts_with("FILE") || argument.starts_with("DIR"); }
 };

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <sstream>
@@ -26,22 +27,6 @@ bool digitsAt(std::string_view text, std::size_t at, std::size_t count, int& val
 }
 
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-std::optional<pc::CalendarTime> parseClock(std::string_view text) {
-    pc::CalendarTime t;
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':')
-        return std::nullopt;
-    if (!digitsAt(text, 0, 4, t.year) || !digitsAt(text, 5, 2, t.month) || !digitsAt(text, 8, 2, t.day) ||
-        !digitsAt(text, 11, 2, t.hour) || !digitsAt(text, 14, 2, t.minute) || !digitsAt(text, 17, 2, t.second))
-        return std::nullopt;
-    // The dates DOS can hold.
-    if (t.year < 1980 || t.year > 2099 || t.month < 1 || t.month > 12) return std::nullopt;
-    static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int days = kDaysInMonth[t.month - 1] + (t.month == 2 && isLeapYear(t.year) ? 1 : 0);
-    if (t.day < 1 || t.day > days || t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
-    return t;
-}
 
 pc::CalendarTime localTimeNow() {
     const std::time_t now = std::time(nullptr);
@@ -76,7 +61,7 @@ const OptionSpec kOptionTable[] = {
     {"--real-time", "", "pace emulated time to the wall clock (the default with a window)", OptionHosts::both,
      [](Options& o, const std::string&) { return turnOn(o.realTime); }},
     {"--script", "FILE", "drive the machine from a script; the run ends when the script ends",
-     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.script, v); }},
+     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.script, v); }, true},
     {"--clock", "\"YYYY-MM-DD HH:MM:SS\"",
      "the date and time of day the machine starts with, from 1980 to 2099 (default: the host's local time)",
      OptionHosts::both,
@@ -85,14 +70,15 @@ const OptionSpec kOptionTable[] = {
          if (!o.clock)
              return "--clock wants a date and time from 1980 to 2099 as \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"";
          return std::nullopt;
-     }},
+     },
+     true},
     {"--joystick", "", "a game port is present (headless: fed by the script)", OptionHosts::both,
-     [](Options& o, const std::string&) { return turnOn(o.joystick); }},
+     [](Options& o, const std::string&) { return turnOn(o.joystick); }, true},
     {"--no-colour-adapter", "",
      "the machine has only a monochrome adapter: the colour memory does not keep what is written (to see "
      "the loader refuse to run)",
      OptionHosts::both,
-     [](Options& o, const std::string&) { return turnOn(o.noColourAdapter); }},
+     [](Options& o, const std::string&) { return turnOn(o.noColourAdapter); }, true},
     {"--audio-out", "FILE.wav", "also write everything the speaker plays, rendered in emulated time",
      OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.audioOut, v); }},
     {"--stats", "FILE.json",
@@ -137,6 +123,21 @@ const OptionSpec kOptionTable[] = {
      "write a line for each change of the speaker, program tick, frame shown and key, with its moment "
      "on the monotonic clock (what the benchmarks in bench/ time)",
      OptionHosts::window, [](Options& o, const std::string& v) { return keep(o.traceFile, v); }},
+    {"--record", "FILE",
+     "write a replay of the run to FILE as it goes: how the run started (the players' files with it) and "
+     "every key, stick and button at its emulated time, through every hand-off. The launcher keeps the "
+     "window's last 20 runs so",
+     OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.record, v); }},
+    {"--replay", "FILE",
+     "run the replay FILE again exactly, in a scratch play folder of its own (the play folder stays "
+     "untouched): in the window at the pace it was played, until a key or closing the window ends it; with "
+     "--headless at full speed. Refused when the data files or the timing differ from the recorded run's; "
+     "status 3 when it went another way. The launcher's --replay last watches the latest run",
+     OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.replay, v); }},
+    {"--replay-out", "DIR",
+     "with --replay: at the end, copy the players' files the replay left (USER.DAT, the top-ten tables, "
+     "...) into DIR, a new or empty folder",
+     OptionHosts::both, [](Options& o, const std::string& v) { return keep(o.replayOut, v); }},
     {"--help", "", "print this list of options and exit", OptionHosts::both,
      [](Options& o, const std::string&) { return turnOn(o.help); }},
 };
@@ -169,6 +170,29 @@ std::vector<std::string> fill(std::string_view text, std::size_t width) {
 }
 
 }  // namespace
+
+std::optional<pc::CalendarTime> parseClock(std::string_view text) {
+    pc::CalendarTime t;
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+        text[16] != ':')
+        return std::nullopt;
+    if (!digitsAt(text, 0, 4, t.year) || !digitsAt(text, 5, 2, t.month) || !digitsAt(text, 8, 2, t.day) ||
+        !digitsAt(text, 11, 2, t.hour) || !digitsAt(text, 14, 2, t.minute) || !digitsAt(text, 17, 2, t.second))
+        return std::nullopt;
+    // The dates DOS can hold.
+    if (t.year < 1980 || t.year > 2099 || t.month < 1 || t.month > 12) return std::nullopt;
+    static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int days = kDaysInMonth[t.month - 1] + (t.month == 2 && isLeapYear(t.year) ? 1 : 0);
+    if (t.day < 1 || t.day > days || t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+    return t;
+}
+
+std::string clockText(const pc::CalendarTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
 
 std::span<const OptionSpec> optionTable() { return kOptionTable; }
 
@@ -236,6 +260,12 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
         for (const OptionSpec* spec : given)
             if (spec->hosts == OptionHosts::headless)
                 return std::string(spec->name) + " works with --headless only";
+    if (!options.replayOut.empty() && options.replay.empty()) return std::string("--replay-out goes with --replay");
+    if (!options.replay.empty())
+        for (const OptionSpec* spec : given)
+            if (spec->replayDecides)
+                return std::string(spec->name) + " does not go with --replay: the replay starts and drives the machine "
+                       "as the recorded run did";
     // Headless runs in virtual time unless --real-time asks for the wall clock; a window always
     // keeps to it.
     if (!options.headless) options.realTime = true;

@@ -1,5 +1,6 @@
 #include "host/sdl/keyboard.h"
 
+#include <SDL_events.h>
 #include <SDL_scancode.h>
 
 #include <array>
@@ -146,6 +147,14 @@ void KeyTranslator::flush() {
     } else if ((pendingLetter_ != 0 && pendingAlt_) || pendingIsKeypad_) {
         press_(pendingScan_, 0);
     }
+}
+
+void queueKeyPress(int sdlScancode) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
+    SDL_PushEvent(&event);
 }
 
 }  // namespace host

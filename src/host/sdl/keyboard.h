@@ -16,6 +16,10 @@ namespace host {
 // lock keys, F11, F12, media keys).
 std::uint8_t pcScanCode(int sdlScancode);
 
+// Queues a press of the key with SDL scan code `sdlScancode` among SDL's events, as the keyboard
+// would: for tests without a keyboard.
+void queueKeyPress(int sdlScancode);
+
 class KeyTranslator {
 public:
     // One PC key press: scan code (0 when typed text has no key) and character (0 for none).

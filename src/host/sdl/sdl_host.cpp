@@ -1,5 +1,7 @@
 // The window host: a RealTimePacer whose pump handles SDL's events, feeds the sound card,
-// passes the game controllers to the game port and presents frames.
+// passes the game controllers to the game port and presents frames. Watching a replay, the
+// replay drives the machine: the keyboard and the controllers reach it no more, and a key ends
+// the replay.
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -36,7 +38,7 @@ HostKey hostKey(const SDL_Keysym& key) {
 class SdlHost final : public Host {
 public:
     explicit SdlHost(const Options& options)
-        : options_(options), messages_(stderrSink()), keys_([this](std::uint8_t scan, std::uint8_t character) {
+        : options_(options), replaying_(!options.replay.empty()), messages_(stderrSink()), keys_([this](std::uint8_t scan, std::uint8_t character) {
               if (console_ != nullptr) console_->keyPress(scan, character);
           }) {
         // The window opens at once, so that a machine without a display fails before anything runs.
@@ -68,6 +70,7 @@ public:
         audio_ = std::make_unique<AudioOutput>();
         pacer_ = std::make_unique<RealTimePacer>(console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
         SDL_StartTextInput();
+        if (replaying_) window_->setTitle("Prism Racer - replay (a key ends it)");
         Parts parts;
         parts.speakerSinks.push_back(&audio_->sink());
         parts.timeSources.push_back(pacer_.get());
@@ -122,7 +125,7 @@ private:
             lastActivity_ = now;
             pacer_->stopWaiting();
         }
-        controllers_->update(*console_);
+        if (!replaying_) controllers_->update(*console_);
         const long long shown = window_->framesPresented();
         if (window_->update(*console_) || console_->speakerSounding()) {
             lastActivity_ = now;
@@ -173,11 +176,17 @@ private:
                 throw pc::PowerOff{kExitNormal};
             case SDL_KEYDOWN:
                 if (handleHostKey(event.key, *console_)) return false;
+                if (replaying_) {
+                    // Any key of the PC's keyboard ends the replay, as switching the PC off.
+                    if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) throw pc::PowerOff{kExitNormal};
+                    return false;
+                }
                 if (trace_) trace_->key(std::chrono::steady_clock::now(), console_->now());
                 keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                               (event.key.keysym.mod & KMOD_ALT) != 0);
                 return true;
             case SDL_TEXTINPUT:
+                if (replaying_) return false;
                 keys_.text(event.text.text);
                 return true;
             case SDL_WINDOWEVENT:
@@ -198,7 +207,7 @@ private:
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
                 // The controllers are read after the events; the program should see them now.
-                return true;
+                return !replaying_;
             default:
                 return false;
         }
@@ -264,6 +273,7 @@ private:
     };
 
     Options options_;
+    bool replaying_;
     MessageSink messages_;
     std::optional<EventTrace> trace_;
     SpeakerTrace speakerTrace_{*this};

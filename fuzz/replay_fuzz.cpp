@@ -1,0 +1,94 @@
+// Replays: the reader answers every input with a replay or an error naming one of its lines; what
+// it accepts, the writer writes back and the reader reads the same; laid out, a replay puts the
+// files it names into its scratch folder and nothing else; played back on a machine running a
+// small program that reads keys, sticks and buttons, it ends (at its end or at a deadline).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "fuzz_rig.h"
+#include "host/common/host.h"
+#include "host/common/play_folder.h"
+#include "host/common/replay_file.h"
+#include "host/common/replay_player.h"
+#include "services/files.h"
+#include "services/machine.h"
+#include "services/runner.h"
+
+namespace {
+
+using fuzzrig::check;
+
+class Reader final : public pc::Program {
+public:
+    explicit Reader(pc::Machine& m) : m_(m) {}
+    void run() override {
+        m_.input.setButtonPolling(true);
+        for (;;) {
+            const std::string key = m_.input.readKeyNoWait();
+            if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) m_.text.print(key);
+            m_.input.readStick(0);
+            m_.input.readButton(0);
+            m_.input.readButton(7);
+        }
+    }
+
+private:
+    pc::Machine& m_;
+};
+
+int countLines(std::string_view text) {
+    int lines = 1;
+    for (const char c : text) lines += c == '\n';
+    return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto parsed = host::parseReplay(text);
+    if (const auto* error = std::get_if<host::ReplayError>(&parsed)) {
+        check(error->line >= 1 && error->line <= countLines(text) + 1, "an error names no line of the replay");
+        check(!error->message.empty(), "an error without a message");
+        return 0;
+    }
+    host::Replay replay = std::get<host::Replay>(std::move(parsed));
+
+    const std::string written = host::formatReplay(replay);
+    auto again = host::parseReplay(written);
+    check(std::holds_alternative<host::Replay>(again), "the reader refuses what the writer wrote");
+    check(host::formatReplay(std::get<host::Replay>(again)) == written, "read back, the replay is another");
+
+    // No data folder here: the data files stay out.
+    for (host::DataFileEntry& entry : replay.data) entry.identity.reset();
+    host::ScratchFolder folder;
+    try {
+        host::layOutReplayFolder(replay, {}, folder.path());
+    } catch (const host::SetupError& error) {
+        fuzzrig::fail(std::string("a replay the reader accepted could not be laid out: ") + error.what());
+    }
+    std::set<std::string> expected, found;
+    for (const host::PlayersFile& file : replay.files) expected.insert(file.name);
+    for (const std::string& program : replay.programs) expected.insert(program);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        found.insert(entry.path().filename().string());
+    check(found == expected, "the folder holds other files than the replay names");
+
+    pc::Machine machine(replay.machineConfig());
+    machine.files.setFolder(folder.path());
+    machine.setProgramFolder(folder.path().string());
+    host::ReplayPlayer player(machine, replay);
+    fuzzrig::Deadline deadline(2'000'000);
+    const pc::Attachment playing = machine.attach(player), bounding = machine.attach(deadline);
+    pc::ProgramTable programs;
+    programs.add(replay.program, [](pc::Machine& m) { return std::make_unique<Reader>(m); });
+    const pc::RunResult result = pc::runSystem(machine, programs, replay.program);
+    check(result.poweredOff, "the run ended otherwise than switched off");
+    player.differences(result, machine);
+    return 0;
+}
