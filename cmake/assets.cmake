@@ -3,12 +3,13 @@
 # programs write there themselves (USER.DAT, CHAIN.DAT, STICK.DAT, RGB, the top-ten tables) are
 # never outputs of this build, so a rebuild cannot overwrite them.
 
-file(GLOB PRISM_ASSETC_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/assetc/*.cpp)
-add_library(prism_assetc STATIC ${PRISM_ASSETC_SOURCES})
-target_include_directories(prism_assetc PUBLIC ${PROJECT_SOURCE_DIR}/tools)
-
-add_executable(assetc ${PROJECT_SOURCE_DIR}/tools/assetc.cpp)
-target_link_libraries(assetc PRIVATE prism_assetc)
+prism_build_tool(assetc ${PROJECT_SOURCE_DIR}/tools/assetc.cpp)
+if(NOT PRISM_WEB)
+  file(GLOB PRISM_ASSETC_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/assetc/*.cpp)
+  add_library(prism_assetc STATIC ${PRISM_ASSETC_SOURCES})
+  target_include_directories(prism_assetc PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+  target_link_libraries(assetc PRIVATE prism_assetc)
+endif()
 
 file(GLOB_RECURSE PRISM_ASSET_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/assets/*.art ${PROJECT_SOURCE_DIR}/assets/*.levels)

@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh              what building and playing need
 #   scripts/install-deps.sh --for-tests  and what the tests and the sanitizer build need
 #   scripts/install-deps.sh --for-balance  and gnuplot, which draws the difficulty curve
+#   scripts/install-deps.sh --for-web      and emscripten, which builds the browser edition, with
+#                                          Chromium and npm for its tests in a real browser
 set -eu
 
 packages="build-essential cmake pkg-config libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev
@@ -11,8 +13,13 @@ case "${1:-}" in
   --for-tests) packages="$packages xvfb xdotool imagemagick clang libclang-rt-14-dev dpkg-dev file desktop-file-utils
     lintian appstream man-db" ;;
   --for-balance) packages="$packages gnuplot-nox" ;;
+  --for-web)
+    packages="$packages emscripten node-acorn chromium python3"
+    # npm installs the tests' browser driver; a Node.js that brings its own npm will do.
+    command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
+    ;;
   "") ;;
-  *) echo "usage: $0 [--for-tests | --for-balance]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--for-tests | --for-balance | --for-web]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test without a screen, tries the Debian package, runs every
-# test again with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzzes the file readers
-# for a short while. Exits non-zero when anything fails.
+# test again with AddressSanitizer and UndefinedBehaviorSanitizer, fuzzes the file readers for a
+# short while, and builds the browser edition and tries it in a real browser (headless Chromium).
+# Exits non-zero when anything fails.
 #   JOBS=N scripts/test.sh          limits the parallel build and test jobs
 #   FUZZ_SECONDS=N scripts/test.sh  fuzzes each reader for N seconds (default 12)
 set -eu
@@ -37,6 +38,10 @@ echo "== Fuzzing"
 # clang and the sanitizers into build-fuzz), with a fixed seed so that the result does not rest on
 # luck; longer searches with fresh seeds are scripts/fuzz.sh's own default.
 SEED="${FUZZ_SEED:-1}" JOBS="$jobs" "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-12}" || status=1
+
+echo "== Browser edition"
+# The site built with emscripten into build-web/site, then played in headless Chromium.
+JOBS="$jobs" "$root/scripts/web-test.sh" || status=1
 
 if [ "$status" -ne 0 ]; then
   echo "Some tests failed." >&2

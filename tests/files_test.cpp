@@ -502,4 +502,36 @@ TEST_F(FilesTest, ShutdownClosesEverythingWithoutRaising) {
     files.shutdown();
 }
 
+// A host that keeps the folder elsewhere stores it when a change is finished: once per written
+// file closed, deleted or renamed, never for files only read.
+TEST_F(FilesTest, ListenersHearEachFinishedChangeOnce) {
+    put("OLD.DAT", "\"x\"\r\n\x1a");
+    put("REC.DAT", std::string(64, 'r'));
+    struct Case {
+        const char* name;
+        std::function<void()> steps;
+        int heard;
+    };
+    const std::vector<Case> cases = {
+        {"a written file closed", [&] { files.open("NEW.DAT", 1, FileMode::Output); files.writeItems(1, {1}); files.close(1); }, 1},
+        {"an output file closed unwritten (it was emptied)", [&] { files.open("OLD.DAT", 1, FileMode::Output); files.close(1); }, 1},
+        {"writing is not heard before the close...", [&] { files.open("N2.DAT", 1, FileMode::Output); files.writeItems(1, {1}); }, 0},
+        {"...but at the close", [&] { files.close(1); }, 1},
+        {"a file only read", [&] { files.open("REC.DAT", 2, FileMode::Input); files.close(2); }, 0},
+        {"a record file opened and closed unwritten", [&] { files.open("REC.DAT", 2, FileMode::Random, 32); files.close(2); }, 0},
+        {"a record written, then all closed", [&] { files.open("REC.DAT", 2, FileMode::Random, 32); files.writeRecord(2, 1); files.closeAll(); }, 1},
+        {"the end of a program closes what is open", [&] { files.open("N3.DAT", 3, FileMode::Output); files.shutdown(); }, 1},
+        {"a file deleted", [&] { files.deleteFile("NEW.DAT"); }, 1},
+        {"a file renamed", [&] { files.renameFile("N3.DAT", "N4.DAT"); }, 1},
+        {"a failed delete changes nothing", [&] { machine.trapErrors([&] { files.deleteFile("NONE.DAT"); }); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int heard = 0;
+        const pc::Attachment listening = files.onChange([&heard] { ++heard; });
+        c.steps();
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include "game/game.h"
 
+#include "game/frame/top_ten.h"
 #include "game/play/main_loop.h"
 #include "game/program.h"
+#include "services/ascii.h"
 #include "services/machine.h"
+#include "shared/players_files.h"
 
 namespace game {
 
@@ -38,5 +41,16 @@ private:
 std::unique_ptr<pc::Program> makeGame(pc::Machine& machine) { return std::make_unique<GameProgram>(machine); }
 
 std::unique_ptr<pc::Program> makeGameOn(Game& g) { return std::make_unique<GameProgram>(g); }
+
+bool isTopTenFileName(std::string_view name) {
+    if (!pc::isPlainDosName(name) || name.size() < 5) return false;
+    return pc::endsWithIgnoringCase(name, ".SCR") || pc::endsWithIgnoringCase(name, ".BKG");
+}
+
+std::optional<int> checkPlayersFile(pc::Machine& machine, std::string_view name) {
+    if (const auto shared = shared::checkSharedFile(machine, name)) return shared;
+    if (isTopTenFileName(name)) return CheckSavedTable(machine, name);
+    return std::nullopt;
+}
 
 }  // namespace game

@@ -203,6 +203,8 @@ struct Files::State {
     FileTable table;
     std::uint64_t nameChanges = 0;
     std::uint64_t asideFiles = 0;  // names the files written aside
+    bool changeUnannounced = false;
+    AttachList<std::function<void()>> changeListeners;
 
     std::optional<std::string> findEntry(std::string_view name) const { return findFileIgnoringCase(folder, name); }
     fs::path pathOf(const std::string& entry) const { return folder / entry; }
@@ -268,6 +270,7 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
             if (!file->fd && (errno != EEXIST || attempt == 100)) return dosErrorFor(errno, true);
         }
         file->finalPath = path;
+        changing();  // the new file replaces the old one when it is closed
     } else {
         // Random keeps the old file; a new one is created under the upper-case name, and
         // O_EXCL keeps it from replacing anything.
@@ -278,6 +281,7 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
         }
         file->fd = Descriptor(::open(path.c_str(), flags, 0666));
         if (!file->fd) return dosErrorFor(errno, true);
+        if (!entry) changing();
         file->buffer.assign(static_cast<std::size_t>(recordLength), '\0');
     }
     state_->table.slot(number) = std::move(file);
@@ -312,6 +316,8 @@ void Files::powerCut() {
         if (file->mode == FileMode::Output) ::unlink(file->asidePath.c_str());
         state_->table.slot(number).reset();
     }
+    // Records written in place are on the disk: whoever keeps the folder elsewhere hears of it.
+    announceChange();
 }
 
 void Files::open(std::string_view name, int number, FileMode mode, int recordLength) {
@@ -329,7 +335,9 @@ int Files::tryOpen(std::string_view name, int number, FileMode mode, int recordL
 void Files::close(int number) {
     machine_.poll();
     machine_.charge(machine_.timing().fileOperation);
-    if (const int error = closeFile(number)) machine_.raise(error);
+    const int error = closeFile(number);
+    announceChange();
+    if (error != 0) machine_.raise(error);
 }
 
 void Files::closeAll() {
@@ -340,11 +348,23 @@ void Files::closeAll() {
         const int error = closeFile(number);
         if (first == 0) first = error;
     }
+    announceChange();
     if (first != 0) machine_.raise(first);
 }
 
 void Files::shutdown() {
     for (int number = kFirstFileNumber; number <= kLastFileNumber; ++number) closeFile(number);
+    announceChange();
+}
+
+Attachment Files::onChange(std::function<void()> listener) { return state_->changeListeners.add(std::move(listener)); }
+
+void Files::changing() { state_->changeUnannounced = true; }
+
+void Files::announceChange() {
+    if (!state_->changeUnannounced) return;
+    state_->changeUnannounced = false;
+    state_->changeListeners.forEach([](const std::function<void()>& listener) { listener(); });
 }
 
 // ---- Sequential files --------------------------------------------------------------------------
@@ -361,6 +381,7 @@ void Files::writeLine(int number, const FileItem* items, std::size_t count) {
     machine_.poll();
     machine_.charge(machine_.timing().fileOperation);
     OpenFile& file = fileIn(machine_, state_->table, number, FileMode::Output);
+    changing();
     std::string line;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) line += ',';
@@ -509,6 +530,7 @@ void Files::readRecord(int number, int record) {
     machine_.charge(machine_.timing().fileOperation);
     OpenFile& file = fileIn(machine_, state_->table, number, FileMode::Random);
     const off_t offset = recordOffset(machine_, file, record);
+    changing();
     std::string bytes(file.buffer.size(), '\0');
     std::size_t got = 0;
     if (const int hostError = readAt(file.fd.get(), bytes.data(), bytes.size(), offset, got)) {
@@ -523,6 +545,7 @@ void Files::writeRecord(int number, int record) {
     machine_.charge(machine_.timing().fileOperation);
     OpenFile& file = fileIn(machine_, state_->table, number, FileMode::Random);
     const off_t offset = recordOffset(machine_, file, record);
+    changing();
     const int fd = file.fd.get();
     struct stat before {};
     if (::fstat(fd, &before) != 0) machine_.raise(dosErrorFor(errno, true));
@@ -553,6 +576,8 @@ void Files::deleteFile(std::string_view name) {
     if (::unlink(state_->pathOf(*entry).c_str()) != 0) {
         machine_.raise(errno == ENOENT ? kFileNotFound : dosErrorFor(errno, true));
     }
+    changing();
+    announceChange();
 }
 
 void Files::renameFile(std::string_view oldName, std::string_view newName) {
@@ -565,6 +590,11 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
     const fs::path from = state_->pathOf(*entry);
     const fs::path to = state_->pathOf(asciiUpper(newName));
     ++state_->nameChanges;
+#if defined(__EMSCRIPTEN__)
+    // The browser's folder lives in this process alone: nothing can take the new name between
+    // the look above and the rename.
+    int result = ::rename(from.c_str(), to.c_str());
+#else
     // RENAME_NOREPLACE: never replace whatever else may hold the new name meanwhile.
     int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0 && errno == EINVAL) {
@@ -572,12 +602,15 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
         result = ::link(from.c_str(), to.c_str());
         if (result == 0) ::unlink(from.c_str());
     }
+#endif
     if (result != 0) {
         const int hostError = errno;
         machine_.raise(hostError == EEXIST ? kFileAlreadyExists
                        : hostError == ENOENT ? kFileNotFound
                                              : dosErrorFor(hostError, true));
     }
+    changing();
+    announceChange();
 }
 
 void Files::replaceFile(std::string_view newName, std::string_view oldName) {

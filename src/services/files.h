@@ -34,6 +34,7 @@
 #include <variant>
 #include <vector>
 
+#include "services/attachment.h"
 #include "services/records.h"
 
 namespace pc {
@@ -145,6 +146,11 @@ public:
     // Grows with every file the services create, delete or rename, and with a new folder: a
     // host that watches for a file (the monitor marker) need look again only when it moved.
     std::uint64_t nameChanges() const;
+    // A listener hears that the files changed, each time the programs have finished a change: a
+    // file written to is closed (alone, by closing all, or at the end of a program), a file is
+    // deleted or renamed. A host that keeps the folder elsewhere as well (the browser's storage)
+    // stores it then, before the program goes on. The listener must not throw.
+    Attachment onChange(std::function<void()> listener);
     // The whole content of a file, for services that read a file in one go (image files).
     // No poll point; errors 64 (bad name), 53 (missing), 57 (unreadable) are raised.
     std::vector<std::uint8_t> readAll(std::string_view name);
@@ -152,6 +158,7 @@ public:
     void shutdown();
     // Machine side: the machine is switched off with files open. What was written to a file
     // open for output never takes its name (the old file stays as it was); the rest is dropped.
+    // Records already written stay, and the change listeners hear of them.
     void powerCut();
 
 private:
@@ -159,6 +166,9 @@ private:
     int openFile(std::string_view name, int number, FileMode mode, int recordLength);
     int closeFile(int number);
     std::string readItem(int number, bool numberItem);
+    // A change under way, and its end: the listeners hear of it.
+    void changing();
+    void announceChange();
     void writeLine(int number, const FileItem* items, std::size_t count);
     Machine& machine_;
     std::unique_ptr<State> state_;

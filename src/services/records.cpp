@@ -2,8 +2,8 @@
 
 #include "services/machine.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace pc {
 
@@ -13,6 +13,16 @@ constexpr std::uint32_t kFractionMask = 0x7FFFFF;
 constexpr std::uint32_t kLargestMbfIeeeExponent = 253;
 
 std::uint8_t byteAt(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
+
+// The bits of a single as an integer and back (std::bit_cast, which the browser edition's
+// standard library lacks).
+template <class To, class From>
+To sameBits(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 }  // namespace
 
 std::string encodeInteger(std::int16_t value) {
@@ -21,7 +31,7 @@ std::string encodeInteger(std::int16_t value) {
 }
 
 std::string encodeReal(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto bits = sameBits<std::uint32_t>(value);
     const std::uint32_t sign = bits >> 31;
     std::uint32_t exponent = (bits >> 23) & 0xFF;
     std::uint32_t fraction = bits & kFractionMask;
@@ -47,7 +57,7 @@ float decodeReal(Machine& machine, std::string_view bytes) {
     const std::uint32_t sign = byteAt(bytes, 2) >> 7;
     const std::uint32_t fraction =
         byteAt(bytes, 0) | (byteAt(bytes, 1) << 8) | (static_cast<std::uint32_t>(byteAt(bytes, 2) & 0x7F) << 16);
-    if (exponent > 2) return std::bit_cast<float>((sign << 31) | ((exponent - 2) << 23) | fraction);
+    if (exponent > 2) return sameBits<float>((sign << 31) | ((exponent - 2) << 23) | fraction);
     // Below the IEEE normal range: the nearest denormal.
     const double magnitude = std::ldexp(1.0 + fraction / 8388608.0, static_cast<int>(exponent) - 129);
     return static_cast<float>(sign ? -magnitude : magnitude);

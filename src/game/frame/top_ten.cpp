@@ -6,6 +6,7 @@
 #include "services/input.h"
 #include "services/machine.h"
 #include "services/numbers.h"
+#include "shared/players_files.h"
 
 namespace game {
 
@@ -203,6 +204,14 @@ void MergeTopTen(Game& g, const TopTenColours& colours) {
     g.step(7180);
     g.m.files.closeAll();
     replaceSavedTable(g, saved, fresh);
+}
+
+int CheckSavedTable(pc::Machine& machine, std::string_view name) {
+    return shared::readerError(machine, [&] {
+        Game g(machine);
+        machine.files.open(name, kSavedTable, pc::FileMode::Input);
+        for (int line = 1; line <= kTableLines && !machine.files.atEndOfFile(kSavedTable); ++line) readEntry(g);
+    });
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "game/program.h"
 
@@ -26,5 +27,9 @@ std::string TableName(const Game& g);
 // saved table is only replaced once the new one has been written completely; when the old file
 // cannot be deleted it stays as it was.
 void MergeTopTen(Game& g, const TopTenColours& colours);
+
+// Reads the table `name` of `machine`'s folder as MergeTopTen reads a saved table, up to its
+// tenth line: 0, or the number of the error that stops the reading. `machine` runs no program.
+int CheckSavedTable(pc::Machine& machine, std::string_view name);
 
 }  // namespace game

@@ -1,8 +1,24 @@
 #include "host/common/host.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "host/common/screen_reader.h"
+#include "services/codepage.h"
 
 namespace host {
+
+namespace {
+
+std::string number(double value) {
+    // JSON has no NaN or infinity.
+    if (!std::isfinite(value)) value = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+}  // namespace
 
 // ---- Console -------------------------------------------------------------------------------------
 
@@ -25,6 +41,40 @@ std::int64_t Console::clockTicks() const { return machine_.clockTicks(); }
 bool Console::fileExists(std::string_view name) const { return machine_.files.exists(name); }
 
 std::uint64_t Console::fileNameChanges() const { return machine_.files.nameChanges(); }
+
+pc::Attachment Console::onFilesChanged(std::function<void()> listener) { return machine_.files.onChange(std::move(listener)); }
+
+// ---- What a run reports ----------------------------------------------------------------------------
+
+std::string screenTextUtf8(const std::array<std::string, 25>& rows) {
+    std::string text;
+    for (const std::string& row : rows) {
+        text += pc::cp437ToUtf8(row);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string statsJson(const RunStats& stats) {
+    const RunningStats& period = stats.tickPeriodsMs;
+    const RunningStats& present = stats.presentIntervalsMs;
+    std::string json = "{\n";
+    json += "  \"emulatedSeconds\": " + number(stats.emulatedSeconds) + ",\n";
+    json += "  \"wallSeconds\": " + number(stats.wallSeconds) + ",\n";
+    json += "  \"cpuSeconds\": " + number(stats.cpuSeconds) + ",\n";
+    json += "  \"clockTicks\": " + std::to_string(stats.clockTicks) + ",\n";
+    json += "  \"gameTicks\": " + std::to_string(stats.gameTicks) + ",\n";
+    json += "  \"tickPeriodMs\": {\"mean\": " + number(period.mean()) + ", \"stdev\": " + number(period.stdev()) +
+            ", \"min\": " + number(period.min()) + ", \"max\": " + number(period.max()) + "},\n";
+    json += "  \"framesPresented\": " + std::to_string(stats.framesPresented) + ",\n";
+    json += "  \"presentIntervalMs\": {\"mean\": " + number(present.mean()) + ", \"stdev\": " +
+            number(present.stdev()) + ", \"max\": " + number(present.max()) + "},\n";
+    json += "  \"audioUnderruns\": " + std::to_string(stats.audioUnderruns) + ",\n";
+    json += "  \"audioLatencyMs\": " + number(stats.audioLatencyMs) + "\n";
+    json += "}\n";
+    return json;
+}
+
 
 // ---- The runner's wiring -------------------------------------------------------------------------
 

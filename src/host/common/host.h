@@ -117,6 +117,9 @@ public:
     // and a count that moves whenever the programs create, delete or rename a file.
     bool fileExists(std::string_view name) const;
     std::uint64_t fileNameChanges() const;
+    // Hears every change of the play folder the programs finish (pc::Files::onChange), until
+    // the handle is dropped: a host that keeps the folder elsewhere too stores it then.
+    pc::Attachment onFilesChanged(std::function<void()> listener);
 
 private:
     pc::Machine& machine_;
@@ -136,6 +139,12 @@ struct RunStats {
     long long audioUnderruns = 0;
     double audioLatencyMs = 0;
 };
+
+// The 25 text rows as shown, UTF-8, each ending in a line feed.
+std::string screenTextUtf8(const std::array<std::string, 25>& rows);
+
+// The --stats object.
+std::string statsJson(const RunStats& stats);
 
 class Host {
 public:

@@ -1,34 +1,11 @@
 #include "host/common/run_report.h"
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 
 #include "host/common/png_writer.h"
-#include "services/codepage.h"
 
 namespace host {
-
-namespace {
-
-std::string number(double value) {
-    // JSON has no NaN or infinity.
-    if (!std::isfinite(value)) value = 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
-
-}  // namespace
-
-std::string screenTextUtf8(const std::array<std::string, 25>& rows) {
-    std::string text;
-    for (const std::string& row : rows) {
-        text += pc::cp437ToUtf8(row);
-        text += '\n';
-    }
-    return text;
-}
 
 bool writeScreenText(const std::string& path, const Console& console) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -39,26 +16,6 @@ bool writeScreenText(const std::string& path, const Console& console) {
 
 bool writeScreenFile(const std::string& path, const Console& console, Monitor& monitor) {
     return isPngPath(path) ? writePng(path, monitor.picture(console)) : writeScreenText(path, console);
-}
-
-std::string statsJson(const RunStats& stats) {
-    const RunningStats& period = stats.tickPeriodsMs;
-    const RunningStats& present = stats.presentIntervalsMs;
-    std::string json = "{\n";
-    json += "  \"emulatedSeconds\": " + number(stats.emulatedSeconds) + ",\n";
-    json += "  \"wallSeconds\": " + number(stats.wallSeconds) + ",\n";
-    json += "  \"cpuSeconds\": " + number(stats.cpuSeconds) + ",\n";
-    json += "  \"clockTicks\": " + std::to_string(stats.clockTicks) + ",\n";
-    json += "  \"gameTicks\": " + std::to_string(stats.gameTicks) + ",\n";
-    json += "  \"tickPeriodMs\": {\"mean\": " + number(period.mean()) + ", \"stdev\": " + number(period.stdev()) +
-            ", \"min\": " + number(period.min()) + ", \"max\": " + number(period.max()) + "},\n";
-    json += "  \"framesPresented\": " + std::to_string(stats.framesPresented) + ",\n";
-    json += "  \"presentIntervalMs\": {\"mean\": " + number(present.mean()) + ", \"stdev\": " +
-            number(present.stdev()) + ", \"max\": " + number(present.max()) + "},\n";
-    json += "  \"audioUnderruns\": " + std::to_string(stats.audioUnderruns) + ",\n";
-    json += "  \"audioLatencyMs\": " + number(stats.audioLatencyMs) + "\n";
-    json += "}\n";
-    return json;
 }
 
 int finishRun(const Console& console, const pc::RunResult& result, const Options& options, const RunStats& stats,

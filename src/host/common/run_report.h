@@ -10,15 +10,10 @@
 
 namespace host {
 
-// The 25 text rows as shown, UTF-8, each ending in a line feed.
-std::string screenTextUtf8(const std::array<std::string, 25>& rows);
 // These return false when the file cannot be written.
 bool writeScreenText(const std::string& path, const Console& console);
 // A screenshot of what `monitor` shows when `path` ends in .png (any case), else the text rows.
 bool writeScreenFile(const std::string& path, const Console& console, Monitor& monitor);
-
-// The --stats object.
-std::string statsJson(const RunStats& stats);
 
 // The end of every host's run: writes --final-screen and --stats and returns the exit status
 // (the run's own; a requested file that cannot be written turns a normal end into

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace host {
@@ -24,20 +23,19 @@ struct Device {
     int padAxis(SDL_GameControllerAxis a) const { return axisToPort(SDL_GameControllerGetAxis(pad, a)); }
     bool padButton(SDL_GameControllerButton b) const { return SDL_GameControllerGetButton(pad, b) != 0; }
 
-    // One joystick of the game port: x, y and two buttons.
-    void readStick(GameControllers::PortState& s, int stick) const {
-        const auto a = static_cast<std::size_t>(2 * stick);
-        if (pad != nullptr) {
-            s.axes[a] = padAxis(SDL_CONTROLLER_AXIS_LEFTX);
-            s.axes[a + 1] = padAxis(SDL_CONTROLLER_AXIS_LEFTY);
-            s.buttons[a] = padButton(SDL_CONTROLLER_BUTTON_A);
-            s.buttons[a + 1] = padButton(SDL_CONTROLLER_BUTTON_B);
+    ControllerReading reading() const {
+        ControllerReading r;
+        r.gamepad = pad != nullptr;
+        if (r.gamepad) {
+            r.axes = {padAxis(SDL_CONTROLLER_AXIS_LEFTX), padAxis(SDL_CONTROLLER_AXIS_LEFTY),
+                      padAxis(SDL_CONTROLLER_AXIS_RIGHTX), padAxis(SDL_CONTROLLER_AXIS_RIGHTY)};
+            r.buttons = {padButton(SDL_CONTROLLER_BUTTON_A), padButton(SDL_CONTROLLER_BUTTON_B),
+                         padButton(SDL_CONTROLLER_BUTTON_X), padButton(SDL_CONTROLLER_BUTTON_Y)};
         } else {
-            s.axes[a] = axis(0);
-            s.axes[a + 1] = axis(1);
-            s.buttons[a] = button(0);
-            s.buttons[a + 1] = button(1);
+            r.axes = {axis(0), axis(1), kNoAnswer, kNoAnswer};
+            r.buttons = {button(0), button(1), false, false};
         }
+        return r;
     }
 };
 
@@ -46,7 +44,7 @@ struct Device {
 struct GameControllers::Impl {
     bool subsystem = false;
     std::vector<Device> devices;  // in the order they were connected
-    std::optional<PortState> sent;
+    GamePortFeed feed;
 };
 
 GameControllers::GameControllers() : impl_(std::make_unique<Impl>()) {
@@ -95,32 +93,12 @@ void GameControllers::deviceRemoved(int instanceId) {
 
 int GameControllers::connected() const { return static_cast<int>(impl_->devices.size()); }
 
-GameControllers::PortState GameControllers::read() const {
-    PortState s;  // a missing joystick does not answer, its buttons are up
-    const auto& devices = impl_->devices;
-    if (devices.size() == 1 && devices[0].pad != nullptr) {
-        // One gamepad alone: both of its sticks.
-        const Device& d = devices[0];
-        s.axes = {d.padAxis(SDL_CONTROLLER_AXIS_LEFTX), d.padAxis(SDL_CONTROLLER_AXIS_LEFTY),
-                  d.padAxis(SDL_CONTROLLER_AXIS_RIGHTX), d.padAxis(SDL_CONTROLLER_AXIS_RIGHTY)};
-        s.buttons = {d.padButton(SDL_CONTROLLER_BUTTON_A), d.padButton(SDL_CONTROLLER_BUTTON_B),
-                     d.padButton(SDL_CONTROLLER_BUTTON_X), d.padButton(SDL_CONTROLLER_BUTTON_Y)};
-        return s;
-    }
-    for (std::size_t stick = 0; stick < 2 && stick < devices.size(); ++stick) devices[stick].readStick(s, static_cast<int>(stick));
-    return s;
+PortState GameControllers::read() const {
+    std::vector<ControllerReading> readings;
+    for (const Device& d : impl_->devices) readings.push_back(d.reading());
+    return portStateOf(readings);
 }
 
-void GameControllers::update(Console& console) {
-    const PortState now = read();
-    auto& sent = impl_->sent;
-    if (sent && *sent == now) return;
-    constexpr pc::JoyButton kButtons[4] = {pc::JoyButton::A1, pc::JoyButton::A2, pc::JoyButton::B1, pc::JoyButton::B2};
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (!sent || sent->axes[i] != now.axes[i]) console.stickAxis(static_cast<int>(i), now.axes[i]);
-        if (!sent || sent->buttons[i] != now.buttons[i]) console.button(kButtons[i], now.buttons[i]);
-    }
-    sent = now;
-}
+void GameControllers::update(Console& console) { impl_->feed.send(console, read()); }
 
 }  // namespace host

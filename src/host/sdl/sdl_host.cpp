@@ -12,16 +12,21 @@
 #include <thread>
 
 #include "host/common/event_trace.h"
+#include "host/common/keyboard.h"
 #include "host/common/realtime_pacer.h"
 #include "host/common/run_report.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/game_controllers.h"
-#include "host/sdl/keyboard.h"
 #include "host/sdl/window.h"
 
 namespace host {
 
 namespace {
+
+// SDL's scan codes are the USB usage numbers the key translation takes.
+static_assert(SDL_SCANCODE_A == usb::kA && SDL_SCANCODE_RETURN == usb::kEnter && SDL_SCANCODE_F1 == usb::kF1 &&
+              SDL_SCANCODE_UP == usb::kUp && SDL_SCANCODE_KP_1 == usb::kKp1 &&
+              SDL_SCANCODE_NONUSBACKSLASH == usb::kNonUsBackslash && SDL_NUM_SCANCODES == usb::kCount);
 
 // F11 and Alt+Enter toggle full screen, F12 saves a screenshot; the programs never see them.
 enum class HostKey { None, Fullscreen, Screenshot };

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/common/frame_watch.h"
 #include "host/common/png_writer.h"
 #include "host/sdl/surface_presenter.h"
 
@@ -23,43 +24,6 @@ using WallClock = std::chrono::steady_clock;
 
 constexpr int kBaseWidth = 320, kBaseHeight = 240;  // a 320-wide frame on a 4:3 monitor
 constexpr int kMaxScreenshots = 9999;
-
-// Everything that changes the picture except the blink phase, which only matters while
-// blinking characters are on screen.
-struct FrameKey {
-    std::uint64_t memoryVersion = 0;
-    int mode = -1, textColumns = 0, visualPage = 0;
-    std::uint8_t colourSelect = 0;
-    bool blinkEnabled = false, colourBurst = false;
-    bool composite = false;  // the monitor shown
-    bool operator==(const FrameKey&) const = default;
-};
-
-FrameKey keyOf(const pc::Frame& f, bool composite) {
-    FrameKey k;
-    k.memoryVersion = f.memory != nullptr ? f.memory->version() : 0;
-    k.mode = f.mode;
-    k.textColumns = f.textColumns;
-    k.visualPage = f.visualPage;
-    k.colourSelect = f.colourSelect;
-    k.blinkEnabled = f.blinkEnabled;
-    k.colourBurst = f.colourBurst;
-    k.composite = composite;
-    return k;
-}
-
-// Whether the text page shown holds a character with the blink bit set.
-bool blinkingCharactersShown(const pc::Frame& f) {
-    if (f.mode != 0 || !f.blinkEnabled || f.memory == nullptr) return false;
-    const int pageBytes = f.textColumns * 25 * 2;
-    const int pageStride = f.textColumns == 40 ? 0x800 : 0x1000;
-    const int start = f.visualPage * pageStride;
-    if (start < 0 || start + pageBytes > pc::kVideoMemoryBytes) return false;
-    for (int i = start + 1; i < start + pageBytes; i += 2) {
-        if (f.memory->get(i) & 0x80) return true;
-    }
-    return false;
-}
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + SDL_GetError()); }
 
@@ -74,8 +38,7 @@ struct Window::Impl {
     int logicalWidth = 0;
     bool dirty = true;  // redraw even if the frame did not change
     bool everPresented = false;
-    FrameKey shown;
-    bool shownBlinkVisible = true;
+    FrameWatch watch;
     WallClock::duration refreshInterval = std::chrono::microseconds(16667);
     WallClock::time_point lastPresent;
     // Present interval figures.
@@ -214,19 +177,10 @@ bool Window::update(const Console& console, bool force) {
     if (!force && w.everPresented && now - w.lastPresent < w.refreshInterval) return false;
     const pc::Frame frame = console.frame();
     const bool composite = w.monitor.composite(console);
-    const FrameKey key = keyOf(frame, composite);
-    const bool pictureChanged = !w.everPresented || !(key == w.shown);
-    bool changed = force || w.dirty || pictureChanged;
-    if (!changed && frame.blinkVisible != w.shownBlinkVisible) {
-        // Only blinking characters make the blink phase visible.
-        changed = blinkingCharactersShown(frame);
-        if (!changed) w.shownBlinkVisible = frame.blinkVisible;
-    }
-    if (!changed) return false;
+    const FrameWatch::Verdict verdict = w.watch.look(frame, composite, force || w.dirty);
+    if (!verdict.present) return false;
     w.present(frame, composite, now);
-    w.shown = key;
-    w.shownBlinkVisible = frame.blinkVisible;
-    return pictureChanged;
+    return verdict.pictureChanged;
 }
 
 void Window::invalidate() {

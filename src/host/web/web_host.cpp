@@ -1,0 +1,179 @@
+// The web host: the machine in a web page, on the page's own thread.
+//
+// The programs run their own loops and never return to the browser by themselves. The pacer's
+// waits are where they yield: each wait puts the program's stack aside (Asyncify), lets the
+// browser run for the time the wait lasts (drawing, sound, keys, storage), and carries on where
+// it stopped. The pump between two steps of the pacer takes the keys and controllers the page
+// collected, feeds the page's sound, presents frames on its canvas and answers the page's
+// requests. Every file change the programs finish is stored in the browser before they go on.
+//
+// The run's time sources are the pacer's alone; a replay (the window's and the headless host's
+// --record/--replay) would hang its own time source beside it in start().
+#include "host/web/web_host.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/common/audio_renderer.h"
+#include "host/common/frame_watch.h"
+#include "host/common/keyboard.h"
+#include "host/common/monitor.h"
+#include "host/common/realtime_pacer.h"
+#include "host/web/page.h"
+#include "services/codepage.h"
+
+namespace host {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+class WebHost final : public Host {
+public:
+    explicit WebHost(const Options& options)
+        : options_(options), monitor_(options.monitor), keys_([this](std::uint8_t scan, std::uint8_t character) {
+              if (console_ != nullptr) console_->keyPress(scan, character);
+          }) {}
+
+    void adjustConfig(pc::MachineConfig& config) override {
+        // A browser shows a gamepad only once it has been touched on the page: one seen by now
+        // (a player who came back after playing with it) makes the game adapter present.
+        if (options_.joystick || !page::readControllers().empty()) config.gamePort = true;
+    }
+
+    Parts start(Console& console) override {
+        console_ = &console;
+        renderer_.emplace(page::audioRateHz());
+        renderedUntil_ = console.now();
+        pacer_ = std::make_unique<RealTimePacer>(console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
+        filesStored_ = console.onFilesChanged([] { page::storePlayersFiles(); });
+        Parts parts;
+        parts.speakerSinks.push_back(&*renderer_);
+        parts.timeSources.push_back(pacer_.get());
+        parts.pacedToWallClock = true;
+        return parts;
+    }
+
+    int finish(const pc::RunResult& result, RunStats stats) override {
+        filesStored_.reset();
+        present(/*force=*/true);
+        stats.framesPresented = framesPresented_;
+        stats.presentIntervalsMs = presentIntervalsMs_;
+        stats.audioUnderruns = page::audioUnderruns();
+        stats.audioLatencyMs = page::audioLatencyMs();
+        page::finished(result.exitStatus, statsJson(stats));
+        return result.exitStatus;
+    }
+
+private:
+    // Between two steps of the pacer: everything the host does while the program runs.
+    void pump(std::chrono::microseconds maxWait) {
+        feedSound();
+        const page::Requests requests = page::requests();
+        // The page takes the machine back (to import the players' files): like switching off.
+        if (requests.powerOff) throw pc::PowerOff{kExitNormal};
+        if (requests.screenText) page::giveScreenText(screenTextUtf8(console_->screenText()));
+        const auto now = WallClock::now();
+        bool input = takeInput();
+        if (present(false) || console_->speakerSounding()) lastActivity_ = now;
+        if (!input && maxWait.count() > 0) {
+            // The browser runs meanwhile; a key ends the wait at once. Whole milliseconds, rounded
+            // up, so that the pacer finds its step due.
+            if (page::waitForInput(static_cast<int>((maxWait.count() + 999) / 1000))) input = takeInput();
+        }
+        if (input) {
+            lastActivity_ = now;
+            pacer_->stopWaiting();
+        }
+        // Long steps while nothing sounds, nothing on the screen changes and no key comes, as the
+        // window does: a program waiting for a key then costs the page almost nothing.
+        const bool quiet = now - lastActivity_ > kQuietAfter;
+        if (quiet != quiet_) {
+            quiet_ = quiet;
+            pacer_->setStepUs(quiet ? kQuietStepUs : kStepUs);
+        }
+    }
+
+    static constexpr pc::Micros kStepUs = 2000;
+    static constexpr pc::Micros kQuietStepUs = 10000;
+    // Longer than the slowest game tick, so the game never goes quiet between two ticks.
+    static constexpr std::chrono::milliseconds kQuietAfter{150};
+    static constexpr WallClock::duration kRefreshInterval = std::chrono::microseconds(16667);
+
+    // Returns whether input for the program arrived (keys, controllers).
+    bool takeInput() {
+        const std::vector<page::KeyPress> keys = page::takeKeys();
+        for (const page::KeyPress& key : keys) {
+            keys_.keyDown(key.usbUsage, key.ctrl, key.alt);
+            if (key.character != 0) keys_.character(key.character);
+            keys_.flush();
+        }
+        const PortState port = portStateOf(page::readControllers());
+        const bool moved = !lastPort_ || !(*lastPort_ == port);
+        lastPort_ = port;
+        gamePort_.send(*console_, port);
+        return !keys.empty() || moved;
+    }
+
+    void feedSound() {
+        const pc::Micros now = console_->now();
+        if (now <= renderedUntil_) return;
+        renderedUntil_ = now;
+        samples_.clear();
+        renderer_->render(now, samples_);
+        page::play(samples_.data(), static_cast<int>(samples_.size()));
+    }
+
+    // Presents the screen when it changed, at most at the display's rate. Returns whether the
+    // picture changed.
+    bool present(bool force) {
+        const auto now = WallClock::now();
+        if (!force && framesPresented_ > 0 && now - lastPresent_ < kRefreshInterval) return false;
+        const pc::Frame frame = console_->frame();
+        const bool composite = monitor_.composite(*console_);
+        const FrameWatch::Verdict verdict = watch_.look(frame, composite, force);
+        if (!verdict.present) return false;
+        const RgbImage& image = monitor_.picture(frame, composite);
+        rgba_.resize(image.pixels.size() * 4);
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+            const std::uint32_t p = image.pixels[i];
+            rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
+            rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+            rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
+            rgba_[4 * i + 3] = 0xFF;
+        }
+        page::present(rgba_.data(), image.width, image.height);
+        if (framesPresented_ > 0) presentIntervalsMs_.add(std::chrono::duration<double, std::milli>(now - lastPresent_).count());
+        ++framesPresented_;
+        lastPresent_ = now;
+        return verdict.pictureChanged;
+    }
+
+    Options options_;
+    Monitor monitor_;
+    FrameWatch watch_;
+    KeyTranslator keys_;
+    GamePortFeed gamePort_;
+    std::optional<PortState> lastPort_;
+    std::optional<SpeakerRenderer> renderer_;
+    pc::Micros renderedUntil_ = 0;
+    std::vector<std::int16_t> samples_;
+    std::vector<std::uint8_t> rgba_;
+    std::unique_ptr<RealTimePacer> pacer_;
+    pc::Attachment filesStored_;
+    bool quiet_ = false;
+    WallClock::time_point lastActivity_ = WallClock::now();
+    WallClock::time_point lastPresent_;
+    long long framesPresented_ = 0;
+    RunningStats presentIntervalsMs_;
+    Console* console_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> makeWebHost(const Options& options) { return std::make_unique<WebHost>(options); }
+
+}  // namespace host
