@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/play_folder.h"
 #include "game/game.h"
 #include "host/common/host.h"
 #include "host/common/play_folder.h"
@@ -534,9 +535,13 @@ TEST(PlayFolderFiles, TheBuildLaysOutTheDataFilesAReplayFingerprints) {
             built.push_back(name);
     }
     std::vector<std::string> listed(host::dataFileNames().begin(), host::dataFileNames().end());
+    // The tests lay out their play folders from a list of their own.
+    std::vector<std::string> tests(testing_support::kDataFiles.begin(), testing_support::kDataFiles.end());
     std::sort(built.begin(), built.end());
     std::sort(listed.begin(), listed.end());
+    std::sort(tests.begin(), tests.end());
     EXPECT_EQ(built, listed);
+    EXPECT_EQ(tests, listed);
 }
 
 }  // namespace
