@@ -62,6 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
         Finding{"QuitWhileTheCalibrationIsSaved", "calibration-save", {"F6"}, "STICK.DAT empty"},
         Finding{"PauseAndGameOverInsideTheQuit", "quit-path", {"F1", "F2"},
                 "a pause prompt that F3 could not answer; a game over ending on \"File not found in line 7300\""}),
-    [](const ::testing::TestParamInfo<Finding>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<Finding>& testCase) { return std::string(testCase.param.label); });
 
 }  // namespace
