@@ -33,14 +33,16 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A free display number: no lock file and no socket.
-display=
-for n in $(seq 90 199); do
-    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "FAIL: no free display number"; exit 1; }
-Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >xvfb.log 2>&1 &
+# Xvfb picks a free display number itself and writes it to fd 3: choosing one here by looking
+# for lock files races with any other X server starting at the same moment (parallel test runs).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
 xvfb=$!
+i=0
+until [ -s display.txt ] && display=$(head -n 1 display.txt) && [ -n "$display" ]; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && { echo "FAIL: Xvfb did not give a display"; cat xvfb.log; exit 1; }
+    sleep 0.05
+done
 export DISPLAY=:$display
 i=0
 until xdotool getdisplaygeometry >/dev/null 2>&1; do

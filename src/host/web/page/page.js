@@ -646,6 +646,8 @@
     get watched() { return watched; },
     get lastRun() { return lastRun; },
     get firstFrameAt() { return firstFrameAt; },
+    // The machine's memory (the wasm heap), in bytes.
+    get heapBytes() { return machine && machine.HEAP8 ? machine.HEAP8.length : 0; },
     get analyser() { return sound.analyser; },
     get audioContext() { return sound.context; },
     // The players' files as the browser's storage holds them: a Map of name to bytes.
