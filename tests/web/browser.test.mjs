@@ -459,6 +459,8 @@ test('a replay of the desktop edition is watched to its recorded end, a damaged 
     { name: 'damaged.replay', text: recorded.replace(/^clock .*$/m, 'clock yesterday'), notice: 'The replay cannot be watched.',
       message: /^replay damaged\.replay line 4: / },
   ];
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
   const records = await storedFiles(page);
   for (const c of cases) {
     await page.evaluate(() => { document.getElementById('message').textContent = ''; });
@@ -480,5 +482,5 @@ test('a replay of the desktop edition is watched to its recorded end, a damaged 
   }
   await page.keyboard.press('Enter');
   await waitForText(page, "Input Player's name", 20000);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(errors, []);
 });
