@@ -462,6 +462,28 @@ TEST_F(FilesTest, AnUnreadableFileIsADeviceError) {
     files.close(1);
 }
 
+// A file open for output takes its name only when it is closed: until then the old file stays
+// whole, and a power cut (the window closed) leaves it so, with nothing else in the folder.
+TEST_F(FilesTest, AFileOpenForOutputReplacesTheOldOneOnlyWhenClosed) {
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "power cut" : "closed");
+        put("STICK.DAT", "old\r\n\x1a");
+        files.open("stick.dat", 1, FileMode::Output);
+        files.writeItems(1, {"new"});
+        EXPECT_EQ(bytesOf("STICK.DAT"), "old\r\n\x1a");
+        if (cut) {
+            files.powerCut();
+        } else {
+            files.close(1);
+        }
+        EXPECT_EQ(bytesOf("STICK.DAT"), cut ? "old\r\n\x1a" : "\"new\"\r\n\x1a");
+        const auto entries = std::distance(std::filesystem::directory_iterator(scratch.path()), {});
+        EXPECT_EQ(entries, 1);
+        EXPECT_EQ(files.tryOpen("STICK.DAT", 1, FileMode::Input), 0) << "the number is free again";
+        files.close(1);
+    }
+}
+
 TEST_F(FilesTest, AWriteProtectedFolderIsError70) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     std::filesystem::permissions(scratch.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

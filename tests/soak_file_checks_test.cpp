@@ -138,6 +138,24 @@ TEST(SoakFileChecks, AHandOffMayCarryACalibrationNeverMadeOrLeftHalfWay) {
     }
 }
 
+// What a power cut or a quit between two writes of USER.DAT leaves is read whole by both
+// programs: a file created but not yet given its header reads as no players, and a record
+// written but not yet counted is replaced by the next new player's.
+TEST(SoakFileChecks, PlayerRecordsCutBetweenTheirWritesStillPass) {
+    SoakFolder reference;
+    const std::string records = reference.read("USER.DAT");
+    for (const std::string& bytes : {std::string(), records + records.substr(32, 32)}) {
+        SoakFolder folder;
+        folder.write("USER.DAT", bytes);
+        folder.write("CHAIN.DAT", "0,0,2,1,\"ANNA      \",2\r\n\x1a");
+        const soak::FolderCheck check = soak::checkPlayFolder(folder.path(), true);
+        const bool handOffToNobody = bytes.empty();
+        for (const std::string& p : check.problems) {
+            EXPECT_TRUE(handOffToNobody && p.find("CHAIN.DAT") != std::string::npos) << p;
+        }
+    }
+}
+
 TEST(SoakFileChecks, ANewTableIsNoFaultAfterAPowerCut) {
     SoakFolder folder;
     folder.write("RED2.BKG", topTenLine("ANNA      ", "10"));
@@ -145,19 +163,21 @@ TEST(SoakFileChecks, ANewTableIsNoFaultAfterAPowerCut) {
 }
 
 TEST(SoakFileChecks, ASessionMayNotLosePlayersOrTableLines) {
-    const soak::FolderFacts before{{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}};
+    const soak::FolderFacts before{{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, true};
     struct Case {
         const char* what;
         soak::FolderFacts after;
         const char* expected;
     };
     const Case cases[] = {
-        {"one more player, one more line", {{"ANNA      ", "BERT      ", "CARL      "}, {{"RED2.SCR", 5}, {"BLUE1.SCR", 10}}},
-         nullptr},
-        {"a player gone", {{"ANNA      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}}, "lost players"},
-        {"a player moved", {{"BERT      ", "ANNA      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}}, "held"},
-        {"a table shorter", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 3}, {"BLUE1.SCR", 10}}}, "RED2.SCR lost"},
-        {"a table gone", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}}}, "BLUE1.SCR lost"},
+        {"one more player, one more line",
+         {{"ANNA      ", "BERT      ", "CARL      "}, {{"RED2.SCR", 5}, {"BLUE1.SCR", 10}}, true}, nullptr},
+        {"a player gone", {{"ANNA      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, true}, "lost players"},
+        {"a player moved", {{"BERT      ", "ANNA      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, true}, "held"},
+        {"a table shorter", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 3}, {"BLUE1.SCR", 10}}, true}, "RED2.SCR lost"},
+        {"a table gone", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}}, true}, "BLUE1.SCR lost"},
+        {"the calibration gone", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, false},
+         "calibration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "loader/options_menu.h"
 #include "services/machine.h"
 #include "services/numbers.h"
 #include "shared/handoff_file.h"
@@ -249,9 +250,11 @@ void calibrateJoystick(Loader& l) {
     for (const Direction& dir : kDirections) calibrateDirection(cal, dir);
 
     l.step(kCalibrationLine + 100);
+    holdQuitKey(l, true);
     l.m.files.open(shared::kStickFileName, kStickFile, pc::FileMode::Output);
     shared::writeCalibrationLine(l.m.files, kStickFile, l.state.calibration);
     l.m.files.close(kStickFile);
+    holdQuitKey(l, false);
 
     l.step(kCalibrationLine + 110);
     d.setScreenMode(0, 0);

@@ -1,5 +1,6 @@
 #include "loader/game_handoff.h"
 
+#include "loader/options_menu.h"
 #include "loader/title_intro.h"
 #include "services/machine.h"
 #include "shared/handoff_file.h"
@@ -22,8 +23,9 @@ void startGame(Loader& l) {
     t.print("Wait...");
     d.setColour(15);
 
-    // The header first, then the player's record: a new player is on file from here on.
+    // The player's record, then the count that puts a new player on file.
     l.step(3010);
+    holdQuitKey(l, true);
     const shared::PlayerRecord record{s.playerName, s.soundOn,    s.joystickOn,   s.highScore,
                                       s.challengeLevel, s.skillLevel, s.highScoreDate};
     shared::savePlayer(l.m, s.playerCount, s.recordNumber, record, kRecordsFile);
@@ -33,6 +35,7 @@ void startGame(Loader& l) {
     const shared::HandOffSettings settings{s.soundOn,    s.joystickOn, s.challengeLevel,
                                            s.skillLevel, s.playerName, s.recordNumber};
     shared::writeHandOffFile(l.m, settings, s.calibration, kHandOffFile);
+    holdQuitKey(l, false);
 
     l.step(3030);
     if (s.returningFromGame != 0) l.m.handOff("bik1");
@@ -41,6 +44,9 @@ void startGame(Loader& l) {
 
 void quitToSystem(Loader& l) {
     auto& d = l.m.display;
+    // The other menu keys go off before the quit's first step, so that a key pressed once the
+    // quit has begun (F5 at its first step started the game instead) finds them off.
+    menuKeysOffForQuit(l);
     l.step(3100);
     d.setScreenMode(0, 1, 0, 0);
     d.setColour(15, 0);

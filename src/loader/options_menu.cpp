@@ -130,6 +130,15 @@ void installHandlers(Loader& l) {
 
 }  // namespace
 
+void holdQuitKey(Loader& l, bool held) { l.m.input.setKeyTrap(kQuitKey, held ? pc::TrapMode::Stop : pc::TrapMode::On); }
+
+void menuKeysOffForQuit(Loader& l) {
+    // The keys that would leave the loader's path first: the game's start, the calibration.
+    for (int key : {kStartKey, kCalibrateKey, kSoundKey, kJoystickKey, kChallengeKey, kSkillKey, kMonitorKey}) {
+        l.m.input.setKeyTrap(key, pc::TrapMode::Off);
+    }
+}
+
 void drawMenu(Loader& l) {
     auto& d = l.m.display;
     auto& t = l.m.text;

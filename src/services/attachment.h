@@ -56,6 +56,9 @@ public:
         });
     }
 
+    // Nothing attached (a list whose items were all detached may still say false once).
+    bool empty() const { return state_->entries.empty(); }
+
     // Calls `f` with (a copy of) every item. An item detached during the pass (by `f` itself, say)
     // is not called after that; one attached during the pass is called from the next pass on.
     template <class F>

@@ -137,8 +137,11 @@ struct OpenFile {
     std::vector<std::uint8_t> data;
     std::size_t position = 0;
     std::size_t dataEnd = 0;
-    // Output: the bytes written so far (where the next line goes).
+    // Output: the bytes written so far (where the next line goes), the file they go to (beside
+    // the folder's files, under a name no program can open) and the file it becomes on close.
     off_t size = 0;
+    fs::path asidePath;
+    fs::path finalPath;
     // Random: the record buffer and whether the last record read ran past the end.
     std::string buffer;
     bool pastEnd = false;
@@ -199,6 +202,7 @@ struct Files::State {
     fs::path folder = ".";
     FileTable table;
     std::uint64_t nameChanges = 0;
+    std::uint64_t asideFiles = 0;  // names the files written aside
     bool changeUnannounced = false;
     AttachList<std::function<void()>> changeListeners;
 
@@ -252,18 +256,33 @@ int Files::openFile(std::string_view name, int number, FileMode mode, int record
         if (const int error = readWhole(fd.get(), file->data)) return dosErrorFor(error, false);
         const auto end = std::find(file->data.begin(), file->data.end(), static_cast<std::uint8_t>(kEndOfFileByte));
         file->dataEnd = static_cast<std::size_t>(end - file->data.begin());
+    } else if (mode == FileMode::Output) {
+        // Output replaces the old file by a new one, but only when it is closed: the lines are
+        // written aside and the file takes the name in one step of the host. A power cut before
+        // the close leaves the old file whole (a half-written STICK.DAT lost the calibration).
+        // An old file that may not be written stays so (70), as when it was written in place.
+        if (entry && ::access(path.c_str(), W_OK) != 0) return dosErrorFor(errno, true);
+        // Created as the file itself would be (0666 less the umask), under a name of its own.
+        for (int attempt = 0; !file->fd; ++attempt) {
+            file->asidePath = state_->folder / (".out-" + asciiUpper(name) + "-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(++state_->asideFiles));
+            file->fd = Descriptor(::open(file->asidePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!file->fd && (errno != EEXIST || attempt == 100)) return dosErrorFor(errno, true);
+        }
+        file->finalPath = path;
+        changing();  // the new file replaces the old one when it is closed
     } else {
-        // Output replaces the old file by an empty one; random keeps it. A new file is created
-        // under the upper-case name; O_EXCL keeps a new file from replacing anything.
-        int flags = O_CLOEXEC | (mode == FileMode::Output ? O_WRONLY | O_TRUNC : O_RDWR);
+        // Random keeps the old file; a new one is created under the upper-case name, and
+        // O_EXCL keeps it from replacing anything.
+        int flags = O_CLOEXEC | O_RDWR;
         if (!entry) {
             flags |= O_CREAT | O_EXCL;
             ++state_->nameChanges;
         }
         file->fd = Descriptor(::open(path.c_str(), flags, 0666));
         if (!file->fd) return dosErrorFor(errno, true);
-        if (!entry || mode == FileMode::Output) changing();
-        if (mode == FileMode::Random) file->buffer.assign(static_cast<std::size_t>(recordLength), '\0');
+        if (!entry) changing();
+        file->buffer.assign(static_cast<std::size_t>(recordLength), '\0');
     }
     state_->table.slot(number) = std::move(file);
     return 0;
@@ -279,8 +298,26 @@ int Files::closeFile(int number) {
         }
     }
     if (const int hostError = file->fd.close(); hostError != 0 && error == 0) error = dosErrorFor(hostError, true);
+    if (file->mode == FileMode::Output) {
+        // The new file takes the name, replacing the old one in one step; one that could not
+        // be written whole is dropped and the old file stays.
+        ++state_->nameChanges;
+        if (error == 0 && ::rename(file->asidePath.c_str(), file->finalPath.c_str()) != 0) error = dosErrorFor(errno, true);
+        if (error != 0) ::unlink(file->asidePath.c_str());
+    }
     state_->table.slot(number).reset();
     return error;
+}
+
+void Files::powerCut() {
+    for (int number = kFirstFileNumber; number <= kLastFileNumber; ++number) {
+        OpenFile* file = state_->table.find(number);
+        if (file == nullptr) continue;
+        if (file->mode == FileMode::Output) ::unlink(file->asidePath.c_str());
+        state_->table.slot(number).reset();
+    }
+    // Records written in place are on the disk: whoever keeps the folder elsewhere hears of it.
+    announceChange();
 }
 
 void Files::open(std::string_view name, int number, FileMode mode, int recordLength) {
@@ -584,6 +621,7 @@ void Files::replaceFile(std::string_view newName, std::string_view oldName) {
     if (!entry) machine_.raise(kFileNotFound);
     const fs::path from = state_->pathOf(*entry);
     const fs::path to = state_->pathOf(asciiUpper(oldName));
+    ++state_->nameChanges;
     // The old file under another spelling goes first; the upper-case one is replaced in place.
     if (const auto old = state_->findEntry(oldName); old && *old != asciiUpper(oldName)) {
         if (::unlink(state_->pathOf(*old).c_str()) != 0 && errno != ENOENT) machine_.raise(dosErrorFor(errno, true));

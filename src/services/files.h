@@ -10,7 +10,10 @@
 // Names are matched without regard to case: the folder is scanned for a regular file whose name
 // equals the asked one ignoring case. A file the programs create gets its name in upper case.
 //
-// Everything is written through at once (no buffering that a hand-off could lose). Host
+// Everything is written through at once (no buffering that a hand-off could lose). A file opened
+// for output is written beside the folder's files and takes its name when it is closed (a
+// hand-off and an end close every file), replacing the old file in one step: the machine
+// switched off before that leaves the old file as it was, never half a new one. Host
 // failures map to the DOS error numbers: disk full (ENOSPC, EDQUOT, EFBIG) 61, write-protected
 // (EROFS, or EACCES/EPERM when writing) 70, any other failure 57. A failed operation leaves
 // the files as they were before it: a failed open leaves the number free, a failed write cuts
@@ -78,7 +81,7 @@ public:
     const std::filesystem::path& folder() const;
 
     // Input needs an existing file (53); output replaces any file of that name by an empty
-    // one; random opens the file or creates an empty one, with a record buffer of
+    // one (which takes the name when it is closed); random opens the file or creates an empty one, with a record buffer of
     // `recordLength` bytes (1..32767, else 5), all zero at first. Number outside 1..127: 52;
     // number in use: 55; bad name: 64.
     void open(std::string_view name, int number, FileMode mode, int recordLength = 128);
@@ -153,6 +156,10 @@ public:
     std::vector<std::uint8_t> readAll(std::string_view name);
     // Machine side: closes every file at the end of a program, never raising an error.
     void shutdown();
+    // Machine side: the machine is switched off with files open. What was written to a file
+    // open for output never takes its name (the old file stays as it was); the rest is dropped.
+    // Records already written stay, and the change listeners hear of them.
+    void powerCut();
 
 private:
     struct State;

@@ -158,6 +158,18 @@ bool Input::deliverOne() {
     return true;
 }
 
+Input::TrapView Input::viewOf(int index) const {
+    const Slot& s = slots_[static_cast<std::size_t>(index)];
+    const bool handler = !s.running && static_cast<bool>(s.handler);
+    return {s.on || s.stopped, s.on && !s.stopped && handler, s.on && s.stopped && handler};
+}
+
+Input::TrapView Input::keyTrap(int key) const { return key >= 1 && key <= kKeySlots ? viewOf(key - 1) : TrapView{}; }
+
+Input::TrapView Input::buttonTrap(int button) const {
+    return button >= 0 && button <= 6 && button % 2 == 0 ? viewOf(kKeySlots + button / 2) : TrapView{};
+}
+
 int Input::runningHandlers() const {
     return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.running; }));
 }

@@ -94,6 +94,18 @@ public:
     bool deliverOne();
     // How many handlers are running: the one delivered last and those it interrupted.
     int runningHandlers() const;
+    // The trap of key 1-14 or of button 0, 2, 4, 6 as a host or a test sees it (no poll point;
+    // other numbers read as neither): `taken` when a press is taken by the trap (it is on, or
+    // stopped), `armed` when the press also runs a handler at a coming poll point (the trap is on
+    // and not stopped, its handler is set and not running), `held` when it runs the handler once
+    // the trap is switched on again (stopped by its program, not by its running handler).
+    struct TrapView {
+        bool taken = false;
+        bool armed = false;
+        bool held = false;
+    };
+    TrapView keyTrap(int key) const;
+    TrapView buttonTrap(int button) const;
     // Button polling, run on every clock tick.
     void onClockTick();
     // The end of a program or a hand-off: traps off without handlers, polling off, latches clear,
@@ -137,6 +149,7 @@ private:
     void recordEvent(int slot);
     void applyMode(int slot, TrapMode mode);
     bool deliverable(int slot) const;
+    TrapView viewOf(int slot) const;
     // Brings the slot's place in the queue in line with its flags.
     void refresh(int slot);
     bool anyButtonTrapOn() const;

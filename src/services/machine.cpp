@@ -100,12 +100,18 @@ void Machine::advanceTo(Micros target) {
 
 void Machine::poll() {
     charge(config_.timing.pollPoint);
+    tellPollPoint();
     deliverEvent();
 }
 
 void Machine::busyPass() {
     charge(config_.timing.busyPass);
+    tellPollPoint();
     deliverEvent();
+}
+
+void Machine::tellPollPoint() {
+    if (!pollListeners_.empty()) pollListeners_.forEach([](const std::function<void()>& listener) { listener(); });
 }
 
 void Machine::deliverEvent() {
@@ -333,5 +339,7 @@ void Machine::markProgramTick() {
 Attachment Machine::onProgramTick(std::function<void()> listener) { return tickListeners_.add(std::move(listener)); }
 
 Attachment Machine::onProgramStart(std::function<void()> listener) { return startListeners_.add(std::move(listener)); }
+
+Attachment Machine::onPollPoint(std::function<void()> listener) { return pollListeners_.add(std::move(listener)); }
 
 }  // namespace pc

@@ -171,10 +171,15 @@ public:
     Attachment onProgramTick(std::function<void()> listener);
     // Each program's start (the first, and every one a hand-off starts), for whoever times them.
     Attachment onProgramStart(std::function<void()> listener);
+    // Told at every poll point (a program step, a pass of a counting loop), once its time has
+    // passed and before a waiting key or button is delivered there: the sweeps press a key or
+    // switch the machine off (throwing PowerOff) at chosen poll points.
+    Attachment onPollPoint(std::function<void()> listener);
 
 private:
     // Runs one pending key or button handler, unless an error is being handled.
     void deliverEvent();
+    void tellPollPoint();
     class ClockTicker;
     [[noreturn]] void reportAndStop(const std::string& notice);
     void fireDueSources(Micros target);
@@ -204,6 +209,7 @@ private:
     bool acceptEveryProgram_ = false;
     std::function<void(const std::string&)> noticeSink_;
     AttachList<std::function<void()>> tickListeners_;
+    AttachList<std::function<void()>> pollListeners_;
     AttachList<std::function<void()>> startListeners_;
     int modeAtStart_ = 0;
     int columnsAtStart_ = 80;

@@ -36,7 +36,9 @@ RunResult runSystem(Machine& machine, const ProgramTable& programs, const std::s
             result.exitStatus = exit.status;
             return result;
         } catch (const PowerOff& off) {
-            // Release what the program left installed (its handlers and hooks refer to it).
+            // Nothing written to a file still open for output reaches the disk; then release
+            // what the program left installed (its handlers and hooks refer to it).
+            machine.files.powerCut();
             machine.endOfProgram(/*restoreDisplay=*/false, /*lineBreak=*/false);
             result.poweredOff = true;
             result.exitStatus = off.exitStatus;

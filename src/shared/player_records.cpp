@@ -57,8 +57,9 @@ void ensurePlayerRecords(pc::Machine& machine, int number) {
     // Only a missing file is created: an existing file that fails to open for another reason
     // would otherwise be replaced by an empty one, losing every player.
     if (error != pc::kFileNotFound) machine.raise(error);
-    files.open(kPlayerRecordsFileName, number, pc::FileMode::Output);
-    files.close(number);
+    // The random open creates the empty file itself. Created for output and closed first, it
+    // held the end byte 0x1A, which a power cut before the header's write left to be read as a
+    // count of 26 players: 26 records of zeros came before the next player. Empty, it reads as 0.
     files.open(kPlayerRecordsFileName, number, pc::FileMode::Random, kPlayerRecordLength);
     files.setField(countField(files, number), pc::encodeInteger(0));
     files.writeRecord(number, kHeaderRecord);
@@ -134,8 +135,11 @@ void writePlayerRecord(pc::Machine& machine, std::int16_t recordNumber, std::int
 
 void savePlayer(pc::Machine& machine, std::int16_t playerCount, std::int16_t recordNumber, const PlayerRecord& record,
                 int number) {
-    writePlayerCount(machine, playerCount, number);
+    // The record first, then the count that makes it a player: stopped in between (a power cut,
+    // the quit key), the header counted a record that was never written, a player of zeros;
+    // now a record beyond the count is left, which the next new player's record replaces.
     writePlayerRecord(machine, recordNumber, playerCount, record, number);
+    writePlayerCount(machine, playerCount, number);
     machine.files.close(number);
 }
 

@@ -15,7 +15,7 @@
 //
 //   Loader, sign-in (lookUpPlayer): ensurePlayerRecords, openPlayerRecords, readPlayerCount,
 //     findPlayer; or lookUpPlayer for all four. The file stays open until the game starts.
-//   Loader, "Start the game": writePlayerCount, writePlayerRecord, close; or savePlayer.
+//   Loader, "Start the game": writePlayerRecord, writePlayerCount, close; or savePlayer.
 //   Game, end of a game: updateBestScore.
 //
 // Every failure is a machine error the caller handles as its own steps say, except where a
@@ -77,8 +77,8 @@ bool isPlayerRecord(int record, int playerCount);
 // ---- Loader, sign-in ---------------------------------------------------------------------------
 
 // The existence test: USER.DAT opened for input and closed. When it is missing (error 53) it is
-// created (opened for output and closed, opened with 32-byte records, a header with
-// playerCount 0 written as record 1, closed) and tested again. Any other failure to open it is
+// created (opened with 32-byte records, which creates it empty, a header with playerCount 0
+// written as record 1, closed) and tested again. Any other failure to open it is
 // raised: a file that exists but cannot be read is never replaced by an empty one.
 void ensurePlayerRecords(pc::Machine& machine, int number = 1);
 // Opens USER.DAT with 32-byte records as file `number`; it stays open.
@@ -108,7 +108,9 @@ void writePlayerCount(pc::Machine& machine, std::int16_t playerCount, int number
 // as `recordNumber`; a number outside 2..playerCount + 1 is error 63.
 void writePlayerRecord(pc::Machine& machine, std::int16_t recordNumber, std::int16_t playerCount,
                        const PlayerRecord& record, int number = 1);
-// writePlayerCount, writePlayerRecord, then closes the file.
+// writePlayerRecord, then writePlayerCount (the count makes the record a player's: stopped in
+// between, the file holds a record beyond its count, never a count without its record), then
+// closes the file.
 void savePlayer(pc::Machine& machine, std::int16_t playerCount, std::int16_t recordNumber, const PlayerRecord& record,
                 int number = 1);
 

@@ -100,8 +100,12 @@ public:
             fail("USER.DAT: header count " + std::to_string(count) + " out of range");
             return;
         }
+        // The count's records must all be there. An empty file (created, its header not yet
+        // written) reads as no players; whole records beyond the count are a new player's save
+        // cut short before the count took it in, which the next new player's record replaces.
         const std::size_t expected = static_cast<std::size_t>(count + 1) * shared::kPlayerRecordLength;
-        if (bytes.size() != expected) {
+        const bool whole = bytes.size() % shared::kPlayerRecordLength == 0;
+        if (!bytes.empty() && (bytes.size() < expected || !whole)) {
             fail("USER.DAT: header count " + std::to_string(count) + " needs " + std::to_string(expected) +
                  " bytes, the file has " + std::to_string(bytes.size()));
         }
@@ -191,7 +195,9 @@ public:
             fail("STICK.DAT: the reader stopped with error " + std::to_string(parse.error));
             return;
         }
+        const std::size_t before = result.problems.size();
         calibration("STICK.DAT", parse.calibration);
+        result.facts.calibration = result.problems.size() == before;
     }
 
     // A calibration the loader finished: a stick's two axes, a button pair of that stick, and a
@@ -298,6 +304,7 @@ std::vector<std::string> compareFacts(const FolderFacts& before, const FolderFac
                                "\", now \"" + after.players[i] + "\"");
         }
     }
+    if (before.calibration && !after.calibration) problems.push_back("STICK.DAT lost its calibration");
     for (const auto& [name, lines] : before.tableLines) {
         const auto it = after.tableLines.find(name);
         const int now = it == after.tableLines.end() ? 0 : it->second;

@@ -14,6 +14,7 @@ namespace soak {
 struct FolderFacts {
     std::vector<std::string> players;           // padded names in record order (USER.DAT)
     std::map<std::string, int> tableLines;      // top-ten file name (upper case) -> lines
+    bool calibration = false;                   // STICK.DAT holds a calibration
 };
 
 struct FolderCheck {
@@ -26,7 +27,8 @@ struct FolderCheck {
 FolderCheck checkPlayFolder(const std::filesystem::path& folder, bool cleanEnd);
 
 // What a clean session may never do to the files that were there before it: lose a player,
-// move a player to another record, lose a top-ten table or lines of one.
+// move a player to another record, lose a top-ten table or lines of one, lose the joystick's
+// calibration.
 std::vector<std::string> compareFacts(const FolderFacts& before, const FolderFacts& after);
 
 }  // namespace soak

@@ -14,7 +14,7 @@
 #include "shared/handoff_file.h"
 #include "shared/player_records.h"
 #include "soak/file_checks.h"
-#include "support/play_folder.h"
+#include "soak/session.h"
 #include "support/scratch_folder.h"
 
 namespace soak {
@@ -24,35 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr pc::Micros kSecondUs = 1'000'000;
-
-// The folder a run plays in: the data files, the monitor marker the play folder starts with,
-// and the two programs (a hand-off looks for the other program's file).
-void layOutFolder(const fs::path& from, const fs::path& to) {
-    testing_support::copyFiles(testing_support::kDataFiles, to, from);
-    if (fs::exists(from / "RGB")) fs::copy_file(from / "RGB", to / "RGB");
-    testing_support::placePrograms(to);
-}
-
-// Switches the machine off when the run's time is used up, and reports progress every
-// emulated second.
-class Bound final : public pc::TimeSource {
-public:
-    Bound(pc::Micros atUs, Progress* progress) : atUs_(atUs), progress_(progress) {}
-    pc::Micros nextEventUs() const override { return std::min(atUs_, nextProgressUs_); }
-    void onTime(pc::Micros now) override {
-        if (now >= atUs_) {
-            atUs_ = pc::kNever;
-            throw pc::PowerOff{0};
-        }
-        if (progress_ != nullptr) progress_->sessionEmulatedUs = now;
-        nextProgressUs_ = now + kSecondUs;
-    }
-
-private:
-    pc::Micros atUs_;
-    pc::Micros nextProgressUs_ = kSecondUs;
-    Progress* progress_;
-};
 
 // A folder as the game leaves it for the loader: players on file and a hand-off file naming
 // one of them, written by the shared writers. Sometimes a joystick settings file as well.
@@ -201,7 +172,9 @@ RunReport runSoak(const RunOptions& options, Progress* progress) {
         });
 
         // No window, no sound, virtual time: the player and the bound are all that drive a session.
-        Bound bound(budgetUs - report.emulatedUs, progress);
+        Bound bound(budgetUs - report.emulatedUs, 0, [progress](pc::Micros now) {
+            if (progress != nullptr) progress->sessionEmulatedUs = now;
+        });
         const pc::Attachment playing = machine.attach(player), bounding = machine.attach(bound);
         pc::RunResult result;
         bool escaped = false;

@@ -3,6 +3,7 @@
 #include "game/base/delay_and_tone.h"
 #include "game/base/wall_timer.h"
 #include "game/frame/keys.h"
+#include "game/frame/status.h"
 #include "services/machine.h"
 
 namespace game {
@@ -30,6 +31,12 @@ void ErrorScreen(Game& g, const pc::MachineError& error) {
 void QuitPath(Game& g) {
     auto& d = g.m.display;
     g.step(8100);
+    // The quit is final: F1 and F2 and the play events are switched off as it begins. F2 taken
+    // once the hand-off file was gone ran a whole game over inside the quit and ended on "File
+    // not found in line 7300"; F1 showed a pause prompt on the quit's text screen.
+    g.m.input.setKeyTrap(kKeyF1, pc::TrapMode::Off);
+    g.m.input.setKeyTrap(kKeyF2, pc::TrapMode::Off);
+    PlayEventsOff(g);
     SpeakerOff(g);
     g.step(8110);
     d.setScreenMode(0, 0, 0, 0);
