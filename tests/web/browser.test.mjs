@@ -472,11 +472,12 @@ test('a replay of the desktop edition is watched to its recorded end, a damaged 
       assert.match(await page.locator('#message').textContent(), c.message);
     } else {
       assert.equal(await page.locator('#message').textContent(), '', c.name);
-      // Played to the recorded end (the window was closed 20.45 s into the run).
+      // Played to the recorded end, where the window was closed.
+      const endSeconds = Number(/^end (\d+) off$/m.exec(recorded)[1]) / 1e6;
       const run = await page.evaluate(() => window.prismRacer.lastRun);
       assert.equal(run.status, 0);
       assert.equal(await page.evaluate(() => window.prismRacer.watched.status), 0);
-      assert.ok(run.stats.emulatedSeconds >= 20.45, `${run.stats.emulatedSeconds} s`);
+      assert.ok(run.stats.emulatedSeconds >= endSeconds - 0.01, `${run.stats.emulatedSeconds} s of ${endSeconds} s`);
     }
     assert.deepEqual(await storedFiles(page), records, c.name);
   }
