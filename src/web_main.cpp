@@ -1,9 +1,13 @@
 // The runner of the browser edition. The page (src/host/web/page/page.js) prepares the play
 // folder and calls these entries:
 //
-//   prism_run(arguments)        runs the system from PRZR with the web host until the PC is
-//                               switched off or the program ends; the host options come as one
-//                               text, one argument a line (the page takes them from its address)
+//   prism_run(arguments, replay)
+//                               runs the system from PRZR with the web host until the PC is
+//                               switched off or the program ends, recording the run's replay in
+//                               /replays/last.replay; the host options come as one text, one
+//                               argument a line (the page takes them from its address). With
+//                               `replay` (a file the page wrote), watches that replay instead, in
+//                               a scratch folder of its own, recording nothing
 //   prism_check_file(name, bytes, size)
 //                               the check an imported player's file must pass: 0, or the number
 //                               of the error that stops the program's reader (-1: not a player's
@@ -24,6 +28,8 @@
 #include "game/game.h"
 #include "host/common/host.h"
 #include "host/common/option_table.h"
+#include "host/common/session.h"
+#include "host/web/page.h"
 #include "host/web/web_host.h"
 #include "loader/loader.h"
 #include "services/ascii.h"
@@ -37,6 +43,9 @@ namespace {
 // programs' "executables" are marks in a folder of their own, where a hand-off looks for them.
 constexpr const char* kPlayFolder = "/play";
 constexpr const char* kProgramFolder = "/programs";
+// Every run is recorded here; the page keeps the replay of the last one in the browser's storage.
+constexpr const char* kReplayFolder = "/replays";
+constexpr const char* kReplayFile = "/replays/last.replay";
 
 constexpr const char* kCheckFolder = "/check";
 
@@ -85,7 +94,7 @@ void prepareProgramFolder() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int prism_run(const char* arguments) {
+EMSCRIPTEN_KEEPALIVE int prism_run(const char* arguments, const char* replay) {
     std::vector<std::string> words{"PRZR"};
     std::istringstream lines(arguments != nullptr ? arguments : "");
     for (std::string line; std::getline(lines, line);) {
@@ -101,20 +110,34 @@ EMSCRIPTEN_KEEPALIVE int prism_run(const char* arguments) {
         std::cerr << message->c_str() << "\n";
         return host::kExitBadOptions;
     }
-    const host::Options& options = std::get<host::Options>(parsed);
+    host::Options options = std::get<host::Options>(parsed);
+    const bool watching = replay != nullptr && *replay != '\0';
+    // Set here, never from the address: the page names the only files a run may touch.
+    if (watching) {
+        options.replay = replay;
+    } else {
+        std::filesystem::create_directories(kReplayFolder);
+        options.record = kReplayFile;
+    }
 
     pc::ProgramTable programs;
     programs.add("PRZR", loader::makeLoader);
     programs.add("bik1", game::makeGame);
     prepareProgramFolder();
-    const std::unique_ptr<host::Host> host = host::makeWebHost(options);
-    pc::MachineConfig config = host::machineConfig(options);
-    host->adjustConfig(config);
-    pc::Machine machine(config);
-    machine.files.setFolder(kPlayFolder);
-    machine.setProgramFolder(kProgramFolder);
-    machine.setNoticeSink([](const std::string& notice) { std::cerr << notice << "\n"; });
-    return host::runHosted(*host, machine, programs, "PRZR").status;
+    // The messages of a replay watched (it went another way, ...) are the viewer's to read.
+    const host::MessageSink messages = [watching](const std::string& text) {
+        std::cerr << text << "\n";
+        if (watching) host::page::say(text);
+    };
+    try {
+        host::Session session(options, "PRZR", kPlayFolder, kProgramFolder);
+        const std::unique_ptr<host::Host> host = host::makeWebHost(options);
+        return session.run(*host, programs, messages);
+    } catch (const host::SetupError& error) {
+        std::cerr << error.what() << "\n";
+        host::page::say(error.what());
+        return host::kExitBadOptions;
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE int prism_check_file(const char* name, const std::uint8_t* bytes, int size) {

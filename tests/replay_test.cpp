@@ -263,14 +263,15 @@ struct Outcome {
     }
 };
 
-// A headless run through the session, as the executable makes it, in `folder`.
-Outcome runSession(host::Options options, const fs::path& folder) {
+// A headless run through the session, as the executable makes it, in `folder` (the programs in
+// `programFolder`, or in `folder` as on the desktop).
+Outcome runSession(host::Options options, const fs::path& folder, const fs::path& programFolder = {}) {
     options.headless = true;
     options.realTime = false;
     Outcome outcome;
     const host::MessageSink sink = [&outcome](const std::string& m) { outcome.messages.push_back(m); };
     try {
-        host::Session session(options, "PRZR", folder);
+        host::Session session(options, "PRZR", folder, programFolder);
         const auto headless = host::makeHeadlessHost(options, sink);
         outcome.status = session.run(*headless, programs(), sink);
     } catch (const host::SetupError& error) {
@@ -288,13 +289,13 @@ struct Recorded {
     std::string screen;
 };
 
-void record(Recorded& r, const std::string& script) {
+void record(Recorded& r, const std::string& script, const fs::path& programFolder = {}) {
     host::Options options;
     options.clock = pc::CalendarTime{1986, 5, 17, 9, 30, 0};
     options.script = scriptPath(script);
     options.record = r.replay().string();
     options.finalScreen = (r.out.path() / "recorded.txt").string();
-    const Outcome outcome = runSession(options, r.folder.path());
+    const Outcome outcome = runSession(options, r.folder.path(), programFolder);
     ASSERT_EQ(outcome.status, 0) << outcome.allMessages();
     r.screen = readBytes(options.finalScreen);
 }
@@ -330,6 +331,26 @@ TEST(ReplayRoundTrip, AWholeGameEndsWithTheSameFilesAndScreenAndRecordsTheSameRe
     EXPECT_EQ(left, recordedFiles);
     EXPECT_EQ(readBytes(options.record), readBytes(r.replay())) << "recorded again, the replay is the same";
     EXPECT_EQ(r.folder.playersFiles(), recordedFiles) << "watching never touches the play folder";
+}
+
+// The browser edition keeps the programs' executables apart from the play folder: the recorded
+// run hands off to the game there, the replay names both programs, and it plays back in a
+// desktop play folder.
+TEST(ReplayRoundTrip, AProgramFolderApartFromThePlayFolderIsWhereAHandOffLooksAndWhatIsRecorded) {
+    Recorded r;
+    host::ScratchFolder programFolder;
+    for (const char* program : {"PRZR", "bik1"}) {
+        fs::rename(r.folder.path() / program, programFolder.path() / program);
+    }
+    record(r, "whole_game.script", programFolder.path());
+    const host::Replay recorded = parsed(readBytes(r.replay()));
+    EXPECT_EQ(recorded.programs, (std::vector<std::string>{"PRZR", "bik1"}));
+    ASSERT_TRUE(recorded.end.has_value());
+    EXPECT_GT(recorded.end->atUs, 30'000'000) << "a whole game, past the hand-off";
+
+    PlayFolder desktop;
+    const Outcome outcome = replay(r.replay(), desktop.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.allMessages();
 }
 
 // The soak's random players record every session: played back, each ends as it did, whatever

@@ -2,17 +2,20 @@
 // The site must be built first (scripts/web.sh); scripts/web-test.sh builds it, installs the
 // pinned driver and runs this file (node --test). Each test goes on from where the one before
 // it left the browser, as a player would: the title, the sign-in and the menu's keys, a whole
-// game, the records after the browser starts again, a second tab, the sound, a calibration with
-// a gamepad, and the players' files exported and imported.
+// game, its replay played back on the desktop, the records after the browser starts again, a
+// second tab, the sound, a calibration with a gamepad, the players' files exported and imported,
+// and replays of the desktop edition watched in the page.
 //
 //   PRISM_SITE=DIR        the site (default: build-web/site of this tree)
 //   PRISM_CHROMIUM=PATH   the browser (default: /usr/bin/chromium)
+//   PRISM_DESKTOP=PATH    the desktop build's PRZR, beside its data files (default: build/play/PRZR)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { spawnSync } from 'node:child_process';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -21,6 +24,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const SITE = process.env.PRISM_SITE || path.join(root, 'build-web/site');
 const CHROMIUM = process.env.PRISM_CHROMIUM || '/usr/bin/chromium';
+const DESKTOP = process.env.PRISM_DESKTOP || path.join(root, 'build/play/PRZR');
 // This machine's network is closed: nothing in the browser may reach out.
 const BROWSER_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
@@ -237,6 +241,29 @@ test('a game is played by keys to the game over, and the quit shows the closing 
   assert.deepEqual(page.errors, []);
 });
 
+const storedFiles = (page) => page.evaluate(async () =>
+  [...(await window.prismRacer.storedFiles())].map(([name, bytes]) => [name, [...bytes]]).sort(([a], [b]) => (a < b ? -1 : 1)));
+
+test('the game just played, downloaded as its replay, plays back on the desktop to the same files', async () => {
+  assert.ok(fs.existsSync(DESKTOP), `no desktop build at ${DESKTOP}: build it (scripts/test.sh does) or set PRISM_DESKTOP`);
+  const saving = page.waitForEvent('download');
+  await page.locator('#download-replay').click();
+  const download = await saving;
+  assert.match(download.suggestedFilename(), /^prism-racer-\d{8}-\d{6}\.replay$/);
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'prism-replay-'));
+  const replay = path.join(work, 'run.replay');
+  fs.copyFileSync(await download.path(), replay);
+  assert.match(fs.readFileSync(replay, 'utf8'), /^end \d+ exit 0$/m);
+  // Exit status 0: the run ended as recorded, with the players' files and the screen it left.
+  const left = path.join(work, 'left');
+  const played = spawnSync(DESKTOP, ['--headless', '--replay', replay, '--replay-out', left],
+    { cwd: path.dirname(DESKTOP), encoding: 'utf8', timeout: 120000 });
+  assert.equal(played.status, 0, played.stderr);
+  const desktop = fs.readdirSync(left).sort().map((name) => [name, [...fs.readFileSync(path.join(left, name))]]);
+  assert.deepEqual(desktop, await storedFiles(page));
+  fs.rmSync(work, { recursive: true });
+});
+
 test('the records are still there after the browser starts again', async () => {
   const profile = player.profile;
   await close(player);
@@ -423,4 +450,38 @@ test('the records move to another browser by export and import', async () => {
   assert.match(await rowOf(fresh, 20), /Date: 05-17-1986/);
   assert.deepEqual(fresh.errors, []);
   await close(other);
+});
+
+test('a replay of the desktop edition is watched to its recorded end, a damaged one is refused by its line, and neither touches the records', async () => {
+  const recorded = fs.readFileSync(path.join(root, 'tests/fixtures/replays/closed_in_play/run.replay'), 'utf8');
+  const cases = [
+    { name: 'closed_in_play.replay', text: recorded, notice: 'The replay is over.', message: '' },
+    { name: 'damaged.replay', text: recorded.replace(/^clock .*$/m, 'clock yesterday'), notice: 'The replay cannot be watched.',
+      message: /^replay damaged\.replay line 4: / },
+  ];
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const records = await storedFiles(page);
+  for (const c of cases) {
+    await page.evaluate(() => { document.getElementById('message').textContent = ''; });
+    await page.locator('#replay-file').setInputFiles({ name: c.name, mimeType: 'text/plain', buffer: Buffer.from(c.text) });
+    await page.waitForFunction((name) => window.prismRacer.watched?.name === name, c.name, { timeout: 60000 });
+    await waitForState(page, 'ended');
+    assert.equal(await page.locator('#notice-text').textContent(), c.notice, c.name);
+    if (c.message) {
+      assert.match(await page.locator('#message').textContent(), c.message);
+    } else {
+      assert.equal(await page.locator('#message').textContent(), '', c.name);
+      // Played to the recorded end, where the window was closed.
+      const endSeconds = Number(/^end (\d+) off$/m.exec(recorded)[1]) / 1e6;
+      const run = await page.evaluate(() => window.prismRacer.lastRun);
+      assert.equal(run.status, 0);
+      assert.equal(await page.evaluate(() => window.prismRacer.watched.status), 0);
+      assert.ok(run.stats.emulatedSeconds >= endSeconds - 0.01, `${run.stats.emulatedSeconds} s of ${endSeconds} s`);
+    }
+    assert.deepEqual(await storedFiles(page), records, c.name);
+  }
+  await page.keyboard.press('Enter');
+  await waitForText(page, "Input Player's name", 20000);
+  assert.deepEqual(errors, []);
 });

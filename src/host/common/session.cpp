@@ -41,8 +41,11 @@ bool copyPlayersFiles(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-Session::Session(Options options, std::string firstProgram, fs::path playFolder)
-    : options_(std::move(options)), first_(std::move(firstProgram)), playFolder_(std::move(playFolder)) {
+Session::Session(Options options, std::string firstProgram, fs::path playFolder, fs::path programFolder)
+    : options_(std::move(options)),
+      first_(std::move(firstProgram)),
+      playFolder_(std::move(playFolder)),
+      programFolder_(programFolder.empty() ? playFolder_ : std::move(programFolder)) {
     if (options_.replay.empty()) return;
     if (!options_.replayOut.empty()) checkOutFolder(options_.replayOut);
     replay_ = loadReplay(options_.replay);
@@ -66,8 +69,9 @@ int Session::run(Host& host, const pc::ProgramTable& programs, const MessageSink
     pc::Machine machine(config);
     const fs::path folder = replay_ ? scratch_->path() : playFolder_;
     machine.files.setFolder(folder);
-    // A hand-off looks for the other program's executable here.
-    machine.setProgramFolder(folder.string());
+    // A hand-off looks for the other program's executable here (a replay's scratch folder holds
+    // the stand-ins of the programs the recorded run had).
+    machine.setProgramFolder((replay_ ? folder : programFolder_).string());
     machine.setNoticeSink(messages);
 
     std::optional<ReplayRecorder> recorder;

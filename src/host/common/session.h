@@ -4,7 +4,7 @@
 // play folder is never touched); --record writes the replay of the run. Every host runs through
 // here: main with the window or the headless host, and a browser edition the same way:
 //
-//   host::Session session(options, "PRZR");          // reads and checks --replay: SetupError
+//   host::Session session(options, "PRZR", playFolder, programFolder);  // checks --replay: SetupError
 //   std::unique_ptr<host::Host> host = ...;           // made after, so a bad replay opens nothing
 //   const int status = session.run(*host, programs, host::stderrSink());
 #pragma once
@@ -24,11 +24,13 @@ namespace host {
 
 class Session {
 public:
-    // `playFolder` is the current folder, where the programs keep their files and where the data
-    // files are found. With --replay, reads the replay, checks it against those data files and
+    // `playFolder` is where the programs keep their files and where the data files are found;
+    // `programFolder` is where a hand-off finds the other program's executable (empty: the play
+    // folder, as on the desktop; the browser edition keeps them apart). With --replay, reads the replay, checks it against those data files and
     // this build's timing table, and lays out its scratch folder; with --replay-out, checks that
     // the folder is new or empty. Throws SetupError with the reason when it cannot.
-    Session(Options options, std::string firstProgram, std::filesystem::path playFolder = ".");
+    Session(Options options, std::string firstProgram, std::filesystem::path playFolder = ".",
+            std::filesystem::path programFolder = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -46,6 +48,7 @@ private:
     Options options_;
     std::string first_;
     std::filesystem::path playFolder_;
+    std::filesystem::path programFolder_;
     std::optional<Replay> replay_;
     std::unique_ptr<ScratchFolder> scratch_;
 };

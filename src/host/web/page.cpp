@@ -46,6 +46,9 @@ EM_JS(int, pageRequests, (), {
 EM_JS(void, pageScreenText, (const char* utf8), {
     Module.prismPage.screenText(UTF8ToString(utf8));
 });
+EM_JS(void, pageSay, (const char* text), {
+    Module.prismPage.say(UTF8ToString(text));
+});
 EM_JS(void, pageFinished, (int status, const char* statsJson), {
     Module.prismPage.finished(status, UTF8ToString(statsJson));
 });
@@ -101,6 +104,8 @@ Requests requests() {
 }
 
 void giveScreenText(const std::string& utf8) { pageScreenText(utf8.c_str()); }
+
+void say(const std::string& text) { pageSay(text.c_str()); }
 
 void finished(int status, const std::string& statsJson) { pageFinished(status, statsJson.c_str()); }
 

@@ -51,6 +51,9 @@ struct Requests {
 Requests requests();
 void giveScreenText(const std::string& utf8);
 
+// Shows a message of the run's to the player (the page's status line).
+void say(const std::string& text);
+
 // The run ended with `status`; `statsJson` holds its figures (the --stats object).
 void finished(int status, const std::string& statsJson);
 

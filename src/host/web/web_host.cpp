@@ -7,8 +7,9 @@
 // collected, feeds the page's sound, presents frames on its canvas and answers the page's
 // requests. Every file change the programs finish is stored in the browser before they go on.
 //
-// The run's time sources are the pacer's alone; a replay (the window's and the headless host's
-// --record/--replay) would hang its own time source beside it in start().
+// Watching a replay, the replay drives the machine (the session hangs its time source beside the
+// pacer): the keys and controllers reach it no more, a key of the PC's keyboard ends the
+// watching, and nothing is stored, the replay playing in a scratch folder of its own.
 #include "host/web/web_host.h"
 
 #include <chrono>
@@ -34,7 +35,7 @@ using WallClock = std::chrono::steady_clock;
 class WebHost final : public Host {
 public:
     explicit WebHost(const Options& options)
-        : options_(options), monitor_(options.monitor), keys_([this](std::uint8_t scan, std::uint8_t character) {
+        : options_(options), replaying_(!options.replay.empty()), monitor_(options.monitor), keys_([this](std::uint8_t scan, std::uint8_t character) {
               if (console_ != nullptr) console_->keyPress(scan, character);
           }) {}
 
@@ -49,7 +50,7 @@ public:
         renderer_.emplace(page::audioRateHz());
         renderedUntil_ = console.now();
         pacer_ = std::make_unique<RealTimePacer>(console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
-        filesStored_ = console.onFilesChanged([] { page::storePlayersFiles(); });
+        if (!replaying_) filesStored_ = console.onFilesChanged([] { page::storePlayersFiles(); });
         Parts parts;
         parts.speakerSinks.push_back(&*renderer_);
         parts.timeSources.push_back(pacer_.get());
@@ -106,6 +107,11 @@ private:
     // Returns whether input for the program arrived (keys, controllers).
     bool takeInput() {
         const std::vector<page::KeyPress> keys = page::takeKeys();
+        if (replaying_) {
+            // Any key of the PC's keyboard ends the replay, as switching the PC off.
+            if (!keys.empty()) throw pc::PowerOff{kExitNormal};
+            return false;
+        }
         for (const page::KeyPress& key : keys) {
             keys_.keyDown(key.usbUsage, key.ctrl, key.alt);
             if (key.character != 0) keys_.character(key.character);
@@ -153,6 +159,7 @@ private:
     }
 
     Options options_;
+    bool replaying_;
     Monitor monitor_;
     FrameWatch watch_;
     KeyTranslator keys_;

@@ -16,6 +16,10 @@
 //   or clicked, as browsers ask.
 // - Export and import carry the players' files as one .zip (zip.js); an import is checked by the
 //   programs' own readers before anything is replaced.
+// - Every run is recorded (the machine writes its replay as it goes); the replay of the last run
+//   that ended is kept in the browser's storage, to download. A replay uploaded (this browser's,
+//   another's or the desktop edition's) is watched in a scratch folder of the machine's own: the
+//   players' files are never touched, and a key ends the watching.
 //
 // For tools that drive the page (the browser tests): window.prismRacer.
 (() => {
@@ -26,6 +30,9 @@
   const FOLDER = 'folder';      // 'prepared' once the play folder was set up
   const LOCK = 'prism-racer-play-folder';
   const EXPORT_NAME = 'prism-racer-records.zip';
+  const REPLAYS = 'replays';    // 'last' -> {bytes, endedAt} of the last run recorded
+  const RECORDED = '/replays/last.replay';  // where the machine records the run under way
+  const WATCHED = '/watch/watched.replay';  // the replay being watched
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
@@ -35,6 +42,8 @@
   let state = 'loading';      // loading, waiting (another tab), running, ended
   let runEnded = null;        // resolves with the exit status of the run under way
   let lastRun = null;         // {status, stats} of the last run
+  let watching = null;        // the name of the replay file being watched
+  let watched = null;         // {name, status} of the last replay watched
   let powerOffWanted = false;
   let firstFrameAt = 0;
   let lastText = '';
@@ -289,10 +298,13 @@
     prepared: false,
 
     async open() {
-      const opening = indexedDB.open(DB_NAME, 1);
-      opening.onupgradeneeded = () => {
-        opening.result.createObjectStore(FILES);
-        opening.result.createObjectStore(FOLDER);
+      const opening = indexedDB.open(DB_NAME, 2);
+      opening.onupgradeneeded = (event) => {
+        if (event.oldVersion < 1) {
+          opening.result.createObjectStore(FILES);
+          opening.result.createObjectStore(FOLDER);
+        }
+        if (event.oldVersion < 2) opening.result.createObjectStore(REPLAYS);
       };
       this.db = await promised(opening);
       const prepared = await promised(this.db.transaction(FOLDER).objectStore(FOLDER).get('prepared'));
@@ -323,6 +335,25 @@
       this.prepared = true;
     },
   };
+
+  // Keeps the replay the machine recorded of the run that just ended, in place of the last one.
+  async function keepReplay() {
+    let bytes;
+    try {
+      bytes = machine.FS.readFile(RECORDED);
+    } catch (error) {
+      return;  // the run could not begin recording (the machine said why)
+    }
+    try {
+      const transaction = storage.db.transaction(REPLAYS, 'readwrite');
+      transaction.objectStore(REPLAYS).put({ bytes, endedAt: new Date() }, 'last');
+      await completed(transaction);
+    } catch (error) {
+      say(`The replay of this run could not be stored in this browser: ${error.message || error}`);
+    }
+  }
+
+  const lastReplay = () => promised(storage.db.transaction(REPLAYS).objectStore(REPLAYS).get('last'));
 
   const entries = (folder) => machine.FS.readdir(folder).filter((name) => name !== '.' && name !== '..');
 
@@ -426,6 +457,35 @@
     say(outcome);
   }
 
+  // ---- Replays --------------------------------------------------------------------------------
+
+  async function downloadReplay() {
+    const last = await lastReplay();
+    if (!last) {
+      say('No run has ended in this browser yet: there is no replay to download.');
+      return;
+    }
+    const at = last.endedAt;
+    const two = (n) => String(n).padStart(2, '0');
+    const name = `prism-racer-${at.getFullYear()}${two(at.getMonth() + 1)}${two(at.getDate())}-` +
+      `${two(at.getHours())}${two(at.getMinutes())}${two(at.getSeconds())}.replay`;
+    download(new Blob([last.bytes], { type: 'text/plain' }), name);
+    say(`The replay of the last run was saved as ${name}`);
+  }
+
+  async function watchReplay(file) {
+    if (state !== 'running' && state !== 'ended') {
+      say('The machine is not ready yet: try again in a moment.');
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await powerOff();
+    machine.FS.mkdirTree('/watch');
+    machine.FS.writeFile(WATCHED, bytes);
+    watching = file.name;
+    runEnded = run(WATCHED);
+  }
+
   // ---- Runs ------------------------------------------------------------------------------------
 
   // The host options from the page's address: ?monitor=composite&joystick&clock=1986-05-17+09:30:00
@@ -440,7 +500,8 @@
     return words.join('\n');
   }
 
-  async function run() {
+  // A run of the system, recorded; or, with `replay` (a file of the machine's), that replay watched.
+  async function run(replay = null) {
     clearNotice();
     layOutPlayFolder();
     // A new folder is stored at once, with its marker and the stamp that it was made.
@@ -449,19 +510,32 @@
     powerOffWanted = false;
     let status;
     try {
-      status = await machine.ccall('prism_run', 'number', ['string'], [hostArguments()], { async: true });
+      status = await machine.ccall('prism_run', 'number', ['string', 'string'], [hostArguments(), replay], { async: true });
     } catch (error) {
       status = -1;
       say(`The machine failed: ${error.message || error}`);
       console.error(error);
     }
+    if (replay) {
+      watched = { name: watching, status };
+      watching = null;
+    } else {
+      await keepReplay();
+    }
     state = 'ended';
     if (!powerOffWanted) {
-      const text = status === 0 ? 'The PC is switched off.' : 'The program stopped.';
+      const text = replay ? watchedText(status) : status === 0 ? 'The PC is switched off.' : 'The program stopped.';
       notice(text, 'Start again', startAgain);
       $('notice-button').focus();
     }
     return status;
+  }
+
+  function watchedText(status) {
+    if (status === 0) return 'The replay is over.';
+    if (status === 2) return 'The replay cannot be watched.';
+    if (status === 3) return 'The replay went another way than the recorded run.';
+    return 'The program stopped.';
   }
 
   function startAgain() {
@@ -494,6 +568,8 @@
     },
     wait,
     storePlayersFiles,
+    // The machine names the replay watched by its path; the player knows it by the file's name.
+    say: (text) => say(watching ? text.split(WATCHED).join(watching) : text),
     requests: () => (powerOffWanted ? 1 : 0) | (textWaiters.length ? 2 : 0),
     screenText(text) {
       lastText = text;
@@ -550,8 +626,24 @@
     if (file) importRecords(file);
   };
 
+  $('download-replay').onclick = (event) => {
+    event.currentTarget.blur();
+    downloadReplay().catch((error) => say(`No replay was saved: ${error.message || error}`));
+  };
+  $('watch-replay').onclick = (event) => {
+    event.currentTarget.blur();
+    $('replay-file').click();
+  };
+  $('replay-file').onchange = (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (file) watchReplay(file).catch((error) => say(`${file.name}: ${error.message || error}`));
+  };
+
   window.prismRacer = {
     get state() { return state; },
+    get watching() { return watching; },
+    get watched() { return watched; },
     get lastRun() { return lastRun; },
     get firstFrameAt() { return firstFrameAt; },
     // The machine's memory (the wasm heap), in bytes.
