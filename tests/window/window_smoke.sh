@@ -53,12 +53,13 @@ done
 
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
 
-# Waits up to 10 s for a command to succeed.
+# Waits up to 30 s for a command to succeed (a loaded machine or a sanitizer build is slow to
+# open a window; a working run never waits that long).
 wait_for() {
     i=0
     until "$@" >/dev/null 2>&1; do
         i=$((i + 1))
-        [ $i -gt 200 ] && return 1
+        [ $i -gt 600 ] && return 1
         sleep 0.05
     done
 }
