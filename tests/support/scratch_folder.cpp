@@ -3,6 +3,7 @@
 #include "services/ascii.h"
 #include "services/errors.h"
 #include "services/files.h"
+#include "shared/players_files.h"
 #include "support/file_bytes.h"
 
 namespace testing_support {
@@ -22,16 +23,7 @@ int runOnScratchFile(std::string_view name, std::string_view bytes, const std::f
     if (fs::file_size(path, ec) != bytes.size() || ec) return pc::kDeviceIoError;
     pc::Machine machine;
     machine.files.setFolder(scratch.path());
-    int error = 0;
-    try {
-        error = machine.trapErrors([&] { step(machine); });
-    } catch (const pc::ProgramExit&) {
-        error = machine.errorNumber();
-    } catch (const pc::HandOff&) {
-        error = machine.errorNumber();
-    } catch (const pc::PowerOff&) {
-        error = machine.errorNumber();
-    }
+    const int error = shared::readerError(machine, [&] { step(machine); });
     machine.files.shutdown();
     if (after != nullptr && fs::exists(path, ec)) *after = readBytes(path);
     return error;
