@@ -38,13 +38,15 @@ ln -s "$play/PRZR" "$folder/PRZR"
 ln -s "$play/bik1" "$folder/bik1"
 printf '\032' >"$folder/RGB"
 
-display=
-for n in $(seq 90 199); do
-    if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "record-replay-fixtures: no free display number" >&2; exit 1; }
-Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself (written to fd 3), so no other X server starting at
+# the same moment can take the same one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
+until [ -s "$work/display" ]; do
+    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+    sleep 0.05
+done
+display=$(head -n 1 "$work/display")
 export DISPLAY=:$display
 until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.05; done
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
