@@ -144,8 +144,8 @@ TEST_F(BikeTest, WallTestFollowsTheClosingWalls) {
         Int x, y, wallTop;
         bool crash;
     } cases[] = {
-        {100, 19, 20, true},  {100, 20, 20, false}, {310, 100, 4, true},  {309, 100, 4, false},
-        {3, 100, 4, true},    {4, 100, 4, false},   {100, 172, 4, false}, {100, 173, 4, true},
+        {100, 19, 20, true}, {100, 20, 20, false}, {310, 100, 4, true},  {309, 100, 4, false},
+        {3, 100, 4, true},   {4, 100, 4, false},   {100, 172, 4, false}, {100, 173, 4, true},
     };
     for (const Case& c : cases) {
         g.bike.bikeX = c.x;
@@ -196,7 +196,8 @@ TEST_F(WallTimerTest, ClosesOneRowEachWayPerPeriodOfClockTicks) {
         game::Game game{machine};
         machine.display.setScreenMode(1, 0);
         game.params.wallRate = c.rate;
-        game::WallTimerInstall(game, &game.params.wallRate, &game.arena.wallTop, &game.arena.wallBottom, &game.pod.podPresent);
+        game::WallTimerInstall(game, &game.params.wallRate, &game.arena.wallTop, &game.arena.wallBottom,
+                               &game.pod.podPresent);
         game::WallTimerEnable(game);
         const std::int64_t start = machine.clockTicks();
         machine.charge(pc::clockTickTimeUs(start + 12) - machine.now());

@@ -23,8 +23,7 @@ pc::ProgramFactory factory(std::function<void(pc::Machine&)> body) {
 }
 
 void waitForKey(pc::Machine& m) {
-    while (m.input.readKeyNoWait().empty()) {
-    }
+    while (m.input.readKeyNoWait().empty()) {}
 }
 
 [[noreturn]] void spin(pc::Machine& m) {

@@ -19,14 +19,16 @@ namespace host {
 
 namespace {
 
-// The client library's functions this stream uses, looked up when it is loaded.
-#define PRISM_PULSE_FUNCTIONS(F)                                                                                        \
-    F(pa_mainloop_new)                                                                                                  \
-    F(pa_mainloop_get_api) F(pa_mainloop_iterate) F(pa_mainloop_wakeup) F(pa_mainloop_free) F(pa_context_new)           \
-        F(pa_context_connect) F(pa_context_get_state) F(pa_context_disconnect) F(pa_context_unref) F(pa_stream_new)     \
-            F(pa_stream_connect_playback) F(pa_stream_get_state) F(pa_stream_write) F(pa_stream_set_underflow_callback) \
-                F(pa_stream_update_timing_info) F(pa_stream_get_timing_info) F(pa_timeval_load) F(pa_stream_disconnect) \
-                    F(pa_stream_unref) F(pa_operation_unref)
+// The client library's functions this stream uses, looked up when it is loaded (a table laid
+// out by hand, which the formatter would fold into one column).
+// clang-format off
+#define PRISM_PULSE_FUNCTIONS(F)                                                                                  \
+    F(pa_mainloop_new) F(pa_mainloop_get_api) F(pa_mainloop_iterate) F(pa_mainloop_wakeup) F(pa_mainloop_free)  \
+    F(pa_context_new) F(pa_context_connect) F(pa_context_get_state) F(pa_context_disconnect) F(pa_context_unref) \
+    F(pa_stream_new) F(pa_stream_connect_playback) F(pa_stream_get_state) F(pa_stream_write)                     \
+    F(pa_stream_set_underflow_callback) F(pa_stream_update_timing_info) F(pa_stream_get_timing_info)             \
+    F(pa_timeval_load) F(pa_stream_disconnect) F(pa_stream_unref) F(pa_operation_unref)
+// clang-format on
 
 struct Api {
 #define PRISM_PULSE_POINTER(name) decltype(&::name) name = nullptr;
