@@ -67,11 +67,11 @@ TEST(StreamWriter, PlacesEachSoundTheCushionAfterItsMomentAndCountsOnlyRunDriesH
         {"silence before it in its step is left out", "H", {"z241", "s48"}, 0, 6},
         {"silent steps before the first sound send nothing", "ZZS", {"z193", "s96"}, 0, 6},
         {"a sound due after the write waits the longer", "L", {"z289", "s96"}, 0, 6},
-        {"an underrun widens the cushion and places the next sound anew", "SUS", {"z193", "s96", "z289", "s96"}, 1, 8},
-        {"told twice, it is one underrun", "SUUS", {"z193", "s96", "z289", "s96"}, 1, 8},
+        {"an underrun widens the cushion; the sound goes on without a new silence", "SUS", {"z193", "s96", "s96"}, 1, 8},
+        {"each underrun the server tells of widens it", "SUSUS", {"z193", "s96", "s96", "s96"}, 2, 10},
         {"the run-dry after a pause is intended", "SPUS", {"z193", "s96", "z193", "s96"}, 0, 6},
-        {"one after a silent step loses nothing heard", "SZUS", {"z193", "s96", "z96", "z193", "s96"}, 0, 6},
-        {"while it restarts, silent steps send nothing", "SUZS", {"z193", "s96", "z289", "s96"}, 1, 8},
+        {"and one before the first sound", "UZS", {"z193", "s96"}, 0, 6},
+        {"one after a silent step loses nothing heard", "SZUS", {"z193", "s96", "z96", "s96"}, 0, 6},
     };
     for (const Case& c : cases) {
         const Played played = play(c.actions);
@@ -85,14 +85,15 @@ TEST(StreamWriter, TakesTheServersFigureOnlyForTheSoundPlayingNow) {
     struct Case {
         std::string name;
         std::string actions;
-        int askedBack;  // how many starts before the current one the figure was asked for
+        int askedBack;  // how many starts and underruns back the figure was asked for
         bool taken;
     };
     const std::vector<Case> cases = {
         {"asked since the sound started", "SS", 0, true},
         {"asked before it started", "SS", 1, false},
-        {"asked before a restart after an underrun", "SUS", 1, false},
-        {"come while the server is dry", "SU", 0, false},
+        {"asked before an underrun", "SUS", 1, false},
+        {"asked after it", "SUS", 0, true},
+        {"asked before a new start after a pause", "SPS", 1, false},
         {"come during a pause", "SP", 0, false},
     };
     for (const Case& c : cases) {
@@ -105,7 +106,7 @@ TEST(StreamWriter, TakesTheServersFigureOnlyForTheSoundPlayingNow) {
             if (action == 'S') writer.write(step.data(), step.size(), now, now);
             now += std::chrono::milliseconds(2);
         }
-        EXPECT_EQ(writer.heardLate(StreamWriter::Ms(2), writer.starts() - c.askedBack), c.taken) << c.name;
+        EXPECT_EQ(writer.heardLate(StreamWriter::Ms(2), writer.generation() - c.askedBack), c.taken) << c.name;
         EXPECT_EQ(writer.cushion().correction() != 0, c.taken) << c.name;
     }
 }

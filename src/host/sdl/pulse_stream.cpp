@@ -97,7 +97,7 @@ struct PulseStream::Impl {
     Clock::time_point nextTiming{};
     bool timingAsked = false;
     bool sinkKnown = false;       // the first timing answer came
-    long long timingAskedAt = 0;  // the writer's starts() when the pending answer was asked for
+    long long timingAskedAt = 0;  // the writer's generation() when the pending answer was asked for
 
     explicit Impl(int rateHz)
         : writer(rateHz, [this](const std::int16_t* samples, std::size_t count) { send(samples, count); }) {
@@ -227,7 +227,7 @@ struct PulseStream::Impl {
         if (pa_operation* op = pa->pa_stream_update_timing_info(stream, &Impl::onTiming, this)) {
             pa->pa_operation_unref(op);
             timingAsked = true;
-            timingAskedAt = writer.starts();
+            timingAskedAt = writer.generation();
         }
     }
 

@@ -37,7 +37,7 @@ bool StreamWriter::start(const std::int16_t*& samples, std::size_t& count, Clock
     const auto silence = std::min(zeros_.size(), static_cast<std::size_t>(std::max(0.0, wait.count() * samplesPerMs_)));
     if (silence > 0) send_(zeros_.data(), silence);
     restart_ = false;
-    ++starts_;
+    ++generation_;
     cushion_.started(now);
     return true;
 }
@@ -49,14 +49,16 @@ void StreamWriter::pause() {
 
 void StreamWriter::underflow(Clock::time_point now) {
     if (paused_ || restart_) return;
-    restart_ = true;
+    // What the server holds from now on is later by the time it was dry: answers asked for
+    // before are no longer true.
+    ++generation_;
     if (!lastWriteSounded_) return;
     ++underruns_;
     cushion_.underrun(now);
 }
 
 bool StreamWriter::heardLate(Ms late, long long askedAt) {
-    if (paused_ || restart_ || askedAt != starts_) return false;
+    if (paused_ || restart_ || askedAt != generation_) return false;
     cushion_.heardLate(late);
     return true;
 }
