@@ -18,28 +18,23 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/programs.h"
 
 namespace {
 
 using fuzzrig::check;
 
-class Reader final : public pc::Program {
-public:
-    explicit Reader(pc::Machine& m) : m_(m) {}
-    void run() override {
-        m_.input.setButtonPolling(true);
-        for (;;) {
-            const std::string key = m_.input.readKeyNoWait();
-            if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) m_.text.print(key);
-            m_.input.readStick(0);
-            m_.input.readButton(0);
-            m_.input.readButton(7);
-        }
+// Reads every kind of input the replay plays, for ever.
+void readAll(pc::Machine& m) {
+    m.input.setButtonPolling(true);
+    for (;;) {
+        const std::string key = m.input.readKeyNoWait();
+        if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) m.text.print(key);
+        m.input.readStick(0);
+        m.input.readButton(0);
+        m.input.readButton(7);
     }
-
-private:
-    pc::Machine& m_;
-};
+}
 
 int countLines(std::string_view text) {
     int lines = 1;
@@ -86,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzrig::Deadline deadline(2'000'000);
     const pc::Attachment playing = machine.attach(player), bounding = machine.attach(deadline);
     pc::ProgramTable programs;
-    programs.add(replay.program, [](pc::Machine& m) { return std::make_unique<Reader>(m); });
+    programs.add(replay.program, testing_support::programOf(readAll));
     const pc::RunResult result = pc::runSystem(machine, programs, replay.program);
     check(result.poweredOff, "the run ended otherwise than switched off");
     player.differences(result, machine);
