@@ -23,6 +23,7 @@
 namespace {
 
 using fuzzrig::check;
+using fuzzrig::countLines;
 
 // Reads every kind of input the replay plays, for ever.
 void readAll(pc::Machine& m) {
@@ -36,20 +37,14 @@ void readAll(pc::Machine& m) {
     }
 }
 
-int countLines(std::string_view text) {
-    int lines = 1;
-    for (const char c : text) lines += c == '\n';
-    return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto parsed = host::parseReplay(text);
     if (const auto* error = std::get_if<host::ReplayError>(&parsed)) {
-        check(error->line >= 1 && error->line <= countLines(text) + 1, "an error names no line of the replay");
-        check(!error->message.empty(), "an error without a message");
+        // What a replay lacks at its end is refused on the line after its last.
+        fuzzrig::checkRefusal(error->line, error->message, countLines(text) + 1, "replay");
         return 0;
     }
     host::Replay replay = std::get<host::Replay>(std::move(parsed));

@@ -21,6 +21,7 @@
 namespace {
 
 using fuzzrig::check;
+using fuzzrig::countLines;
 
 // Waits are cut so that one input runs in a bounded emulated time.
 constexpr pc::Micros kLongestWaitUs = 200'000;
@@ -41,20 +42,13 @@ void echo(pc::Machine& m) {
     }
 }
 
-int countLines(std::string_view source) {
-    int lines = 1;
-    for (const char c : source) lines += c == '\n';
-    return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view source(reinterpret_cast<const char*>(data), size);
     auto parsed = host::parseScript(source);
     if (const auto* error = std::get_if<host::ScriptError>(&parsed)) {
-        check(error->line >= 1 && error->line <= countLines(source), "an error names no line of the script");
-        check(!error->message.empty(), "an error without a message");
+        fuzzrig::checkRefusal(error->line, error->message, countLines(source), "script");
         return 0;
     }
     host::Script script = std::get<host::Script>(std::move(parsed));
