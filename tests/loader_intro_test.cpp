@@ -12,6 +12,7 @@
 #include "loader/game_handoff.h"
 #include "loader/title_intro.h"
 #include "scripts/presentation/presentation_rig.h"
+#include "support/endings.h"
 
 namespace {
 
@@ -426,10 +427,7 @@ TEST(Intro, AMissingPictureEndsTheLoaderBeforeTheGraphicsScreen) {
     LoaderRig rig;
     std::filesystem::remove(rig.file("LTTR.SAV"));
     const Ending ending = rig.run([&] { loader::playIntro(rig.l); });
-    EXPECT_EQ(ending.kind, Ending::Exit);
-    EXPECT_EQ(ending.status, 1);
-    ASSERT_EQ(rig.notices.size(), 1u);
-    EXPECT_EQ(rig.notices[0].rfind("File not found in line ", 0), 0u) << rig.notices[0];
+    EXPECT_TRUE(testing_support::stoppedOnError(ending, rig.notices, "File not found in line "));
     EXPECT_EQ(rig.m.adapter.screenMode(), 0);
 }
 
