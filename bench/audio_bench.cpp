@@ -38,7 +38,8 @@ void renderSeconds(benchmark::State& state, const std::vector<std::uint32_t>& di
         const pc::Micros end = now + kSecondUs;
         while (now < end) {
             now += kStepUs;
-            for (; nextTone + 8 <= now; nextTone += toneEveryUs) programTone(speaker, nextTone, divisors[next++ % divisors.size()]);
+            for (; nextTone + 8 <= now; nextTone += toneEveryUs)
+                programTone(speaker, nextTone, divisors[next++ % divisors.size()]);
             samples.clear();
             renderer.render(now, samples);
             benchmark::DoNotOptimize(samples.data());

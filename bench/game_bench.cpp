@@ -176,8 +176,7 @@ void BM_GameTick(benchmark::State& state) {
         });
         try {
             game.run();
-        } catch (const EnoughTicks&) {
-        }
+        } catch (const EnoughTicks&) {}
         if (counted < kTicks) {
             state.SkipWithError("the game ended before enough ticks had run");
             break;
@@ -224,9 +223,8 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
         const pc::Attachment timing = machine.onProgramTick([&] {
             const pc::Micros emulated = machine.now();
             if (!pacer) {
-                pacer = std::make_unique<host::RealTimePacer>(emulated, [](std::chrono::microseconds maxWait) {
-                    std::this_thread::sleep_for(maxWait);
-                }, stepUs);
+                pacer = std::make_unique<host::RealTimePacer>(
+                    emulated, [](std::chrono::microseconds maxWait) { std::this_thread::sleep_for(maxWait); }, stepUs);
                 pacing = machine.attach(*pacer);
             }
             if (syncAtMark) pacer->waitUntil(emulated);
@@ -245,8 +243,7 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
         });
         try {
             game.run();
-        } catch (const EnoughTicks&) {
-        }
+        } catch (const EnoughTicks&) {}
         if (runTicks < kTicks) {
             state.SkipWithError("the game ended before enough ticks had run");
             break;
@@ -255,12 +252,19 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
     if (counted > 0) {
         const double mean = sum / static_cast<double>(counted);
         state.counters["error_mean_ms"] = mean;
-        state.counters["error_stdev_ms"] = std::sqrt(std::max(0.0, sumSquares / static_cast<double>(counted) - mean * mean));
+        state.counters["error_stdev_ms"] =
+            std::sqrt(std::max(0.0, sumSquares / static_cast<double>(counted) - mean * mean));
         state.counters["error_max_ms"] = worst;
     }
 }
 
-BENCHMARK(BM_RealTimeTickPacing)->Args({2000, 0})->Args({500, 0})->Args({2000, 1})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_RealTimeTickPacing)
+    ->Args({2000, 0})
+    ->Args({500, 0})
+    ->Args({2000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // ---- The path scan ------------------------------------------------------------------------------
 

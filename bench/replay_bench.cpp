@@ -54,7 +54,8 @@ void BM_ReplayWholeGameHeadless(benchmark::State& state) {
     for (const pc::HostInput& input : replay.inputs) inputBytes += host::replayInputLine(input).size();
     state.counters["emulated_s"] = benchmark::Counter(emulatedSeconds, benchmark::Counter::kIsRate);
     state.counters["start_bytes"] = static_cast<double>(host::replayStartText(replay).size());
-    state.counters["input_bytes_per_min"] = static_cast<double>(inputBytes) / (static_cast<double>(replay.end->atUs) / 60e6);
+    state.counters["input_bytes_per_min"] =
+        static_cast<double>(inputBytes) / (static_cast<double>(replay.end->atUs) / 60e6);
 }
 
 BENCHMARK(BM_ReplayWholeGameHeadless)->Unit(benchmark::kMillisecond);

@@ -63,10 +63,8 @@ inline bool isMachineError(int number) {
         case pc::kTooManyFiles:
         case pc::kDiskWriteProtect:
         case pc::kDiskNotReady:
-        case pc::kDiskMediaError:
-            return true;
-        default:
-            return false;
+        case pc::kDiskMediaError: return true;
+        default: return false;
     }
 }
 

@@ -84,7 +84,9 @@ void play(pc::Machine& m, fuzzrig::Deadline& deadline) {
     const pc::RunResult result = pc::runSystem(m, programs, "bik1");
     if (result.poweredOff) {
         check(deadline.reached(), "the game switched the machine off");
-        if (ticks == 0) fail("the game never reached its tick loop (at line " + std::to_string(m.line()) + "); the screen:\n" + testing_support::screenListing(m));
+        if (ticks == 0)
+            fail("the game never reached its tick loop (at line " + std::to_string(m.line()) + "); the screen:\n" +
+                 testing_support::screenListing(m));
     }
 }
 

@@ -22,8 +22,7 @@ using fuzzrig::check;
 std::string writtenHandOff(const shared::HandOffSettings& settings, const shared::JoystickCalibration& calibration) {
     std::string bytes;
     const int error = testing_support::runOnScratchFile(
-        shared::kHandOffFileName, "",
-        [&](pc::Machine& m) { shared::writeHandOffFile(m, settings, calibration); }, &bytes);
+        shared::kHandOffFileName, "", [&](pc::Machine& m) { shared::writeHandOffFile(m, settings, calibration); }, &bytes);
     check(error == 0, "writing the hand-off file failed with error " + std::to_string(error));
     return bytes;
 }
@@ -60,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const testing_support::GameHandOffParse byGame = testing_support::parseGameHandOff(again);
         check(byGame.error == 0 && byGame.handOff.playerName == settings.playerName &&
                   byGame.handOff.challengeLevel == std::to_string(settings.challengeLevel) &&
-                  byGame.handOff.skillLevel == settings.skillLevel &&
-                  byGame.handOff.recordNumber == settings.recordNumber,
+                  byGame.handOff.skillLevel == settings.skillLevel && byGame.handOff.recordNumber == settings.recordNumber,
               "the game reads other values from the loader's hand-off file: " + again);
     }
     return 0;

@@ -90,8 +90,8 @@ void checkRound(std::string_view file, const std::string& name) {
         [&](pc::Machine& m) {
             const shared::PlayerLookup first = shared::lookUpPlayer(m, name);
             stage = 1;
-            shared::PlayerRecord record = first.found.value_or(
-                shared::PlayerRecord{name, -1, 0, 0.0f, 1, 0, std::string(shared::kNoDateText)});
+            shared::PlayerRecord record =
+                first.found.value_or(shared::PlayerRecord{name, -1, 0, 0.0f, 1, 0, std::string(shared::kNoDateText)});
             shared::savePlayer(m, first.playerCount, first.recordNumber, record);
             const shared::PlayerLookup second = shared::lookUpPlayer(m, name);
             check(second.found.has_value() && second.recordNumber == first.recordNumber &&

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(d.amount >= 0, "a negative duration");
             d.amount = std::min<std::int64_t>(d.amount, d.ticks ? kLongestWaitTicks : kLongestWaitUs);
         }
-        if (step.op == host::ScriptOp::Stick) check(step.x >= 0 && step.x <= 255 && step.y >= 0 && step.y <= 255, "an axis out of range");
+        if (step.op == host::ScriptOp::Stick)
+            check(step.x >= 0 && step.x <= 255 && step.y >= 0 && step.y <= 255, "an axis out of range");
         // Long texts are typed 50 ms a key: keep them short as well.
         if (step.keys.size() > 16) step.keys.resize(16);
         if (runnable.steps.size() < kMostSteps) runnable.steps.push_back(std::move(step));

@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The next game over reads what this one wrote.
     const Merge second = merge(folder.path(), state, savedName);
-    check(second.error == 0, "the table the merge wrote cannot be read again (error " +
-                                 std::to_string(second.error) + "): " + first.saved);
+    check(second.error == 0,
+          "the table the merge wrote cannot be read again (error " + std::to_string(second.error) + "): " + first.saved);
     const std::optional<int> entriesAgain = writtenEntries(second.saved);
     check(entriesAgain && *entriesAgain <= 10 && *entriesAgain >= *entries,
           "the second merge wrote a table of another form: " + second.saved);

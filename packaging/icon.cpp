@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr double kDesign = 128;    // design units across the icon
-constexpr int kScale = 2;          // design units per picture pixel
-constexpr double kRim = 3;         // design units of light blue around the screen
+constexpr double kDesign = 128;  // design units across the icon
+constexpr int kScale = 2;        // design units per picture pixel
+constexpr double kRim = 3;       // design units of light blue around the screen
 constexpr double kCornerRadius = 20;
 constexpr char kBikePicture[] = "BIK.SAV";
 
@@ -42,10 +42,10 @@ constexpr Rgba kClear{0, 0, 0, 0};
 constexpr Rgba kScreen{0x00, 0x00, 0xAA, 0xFF};  // blue
 constexpr Rgba kEdge{0x55, 0x55, 0xFF, 0xFF};    // light blue
 constexpr std::array<Rgba, 4> kPaletteBright{{
-    {0, 0, 0, 0},                // 0: the screen shows through
-    {0x55, 0xFF, 0x55, 0xFF},    // light green
-    {0xFF, 0x55, 0x55, 0xFF},    // light red
-    {0xFF, 0xFF, 0x55, 0xFF},    // yellow
+    {0, 0, 0, 0},              // 0: the screen shows through
+    {0x55, 0xFF, 0x55, 0xFF},  // light green
+    {0xFF, 0x55, 0x55, 0xFF},  // light red
+    {0xFF, 0xFF, 0x55, 0xFF},  // yellow
 }};
 
 // Inside the icon's square shrunk by `inset`, with corners rounded to `radius`.
@@ -98,8 +98,8 @@ std::vector<Rgba> render(const Design& design, int size) {
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < samples; ++sy)
                 for (int sx = 0; sx < samples; ++sx) {
-                    const Rgba c = design.at((x + (sx + 0.5) / samples) * unitsPerPixel,
-                                             (y + (sy + 0.5) / samples) * unitsPerPixel);
+                    const Rgba c =
+                        design.at((x + (sx + 0.5) / samples) * unitsPerPixel, (y + (sy + 0.5) / samples) * unitsPerPixel);
                     r += c.r * c.a;
                     g += c.g * c.a;
                     b += c.b * c.a;

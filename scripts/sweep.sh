@@ -14,16 +14,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-2}
 points=${POINTS:-120}
 
+# The builds of scripts/test.sh: the release preset, or the asan preset with the suppressions
+# its tests use.
+cd "$root"
 if [ "${SANITIZE:-0}" = 1 ]; then
-  build="$root/build-asan"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPRISM_SANITIZE=ON -DPRISM_BENCH=OFF >/dev/null
-  suppressions="$build/lsan.supp"
-  echo "leak:libdbus-1.so" > "$suppressions"
-  export LSAN_OPTIONS="suppressions=$suppressions" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  preset=asan build="$root/build-asan"
+  export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 else
-  build="$root/build"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  preset=release build="$root/build"
 fi
-cmake --build "$build" -j"$jobs" --target prism_sweep
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$jobs" --target prism_sweep
 
 "$build/tests/sweep/prism_sweep" --jobs "$jobs" --points "$points" "$@"

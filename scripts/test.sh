@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds everything and runs every test without a screen, tries the Debian package, runs every
-# test again with AddressSanitizer and UndefinedBehaviorSanitizer, lints the sources with
-# clang-tidy, runs the window host's tests (where the threads are) with ThreadSanitizer, fuzzes
+# Builds everything and runs every test without a screen (the format, layering and clang-tidy
+# checks among them), tries the Debian package, runs every test again with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs the window host's tests (where the threads are) with ThreadSanitizer, fuzzes
 # the file readers for a short while, and builds the browser edition and tries it in a real
 # browser (headless Chromium). The native builds are presets of CMakePresets.json, with warnings
 # as errors. Exits non-zero when anything fails.
@@ -38,11 +38,6 @@ JOBS="$jobs" "$root/scripts/package-test.sh" "$root/build" || status=1
 echo "== Sanitizer build and tests"
 # The test preset sets LeakSanitizer's suppressions (tests/lsan.supp) and stops at the first fault.
 build_and_test asan asan -j"$jobs"
-
-echo "== Lint"
-# clang-tidy with the checks of .clang-tidy over src/ and tools/, in parallel: several minutes of
-# CPU, so a stage of its own rather than a test.
-JOBS="$jobs" "$root/scripts/lint.sh" "$root/build" || status=1
 
 echo "== Thread sanitizer build and the window host's tests"
 # The one object two threads share is the audio queue (the program thread and the sound card's

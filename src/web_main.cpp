@@ -59,8 +59,8 @@ std::optional<int> checkImportedFile(std::string_view name, std::string_view byt
     fs::remove_all(kCheckFolder, ec);
     fs::create_directories(kCheckFolder);
     // Stored as the programs store a file they create: the name in upper case.
-    std::ofstream(fs::path(kCheckFolder) / pc::asciiUpper(name), std::ios::binary).write(bytes.data(),
-                                                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(fs::path(kCheckFolder) / pc::asciiUpper(name), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::optional<int> verdict;
     {
         pc::Machine machine;

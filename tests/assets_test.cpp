@@ -48,7 +48,8 @@ std::vector<long> dosIntegers(const std::vector<std::uint8_t>& bytes) {
         std::size_t itemStart = 0;
         while (true) {
             const std::size_t comma = line.find(',', itemStart);
-            const std::string item = line.substr(itemStart, comma == std::string::npos ? std::string::npos : comma - itemStart);
+            const std::string item =
+                line.substr(itemStart, comma == std::string::npos ? std::string::npos : comma - itemStart);
             const bool plainInteger = !item.empty() && item.find_first_not_of("-0123456789") == std::string::npos &&
                                       item.find('-', 1) == std::string::npos && item != "-";
             if (!plainInteger) {
@@ -328,7 +329,8 @@ TEST(SavedImages, TheIntroLeavesNoSmearsBehind) {
             for (int x = 0; x < 320; ++x) {
                 const bool inBike = x >= bikeX && x <= bikeX + bike.widthPixels && y >= 100 && y < 100 + bike.height;
                 if (inBike) continue;
-                ASSERT_EQ(screen.at(x, y), before[static_cast<std::size_t>(y * 320 + x)]) << "missile left (" << x << ", " << y << ")";
+                ASSERT_EQ(screen.at(x, y), before[static_cast<std::size_t>(y * 320 + x)])
+                    << "missile left (" << x << ", " << y << ")";
             }
         }
         if (missileY + 19 >= 100) break;
@@ -404,7 +406,8 @@ TEST(DataFiles, LoadThroughTheMachinesServicesWithNothingLeftOver) {
             m.files.open(name, 1, pc::FileMode::Input);
             const int last = m.files.readInteger(1);
             ASSERT_TRUE(last >= 1 && last < capacityWords);
-            for (int word = 0; word <= last; ++word) image.setWord(static_cast<std::size_t>(word), static_cast<std::int16_t>(m.files.readInteger(1)));
+            for (int word = 0; word <= last; ++word)
+                image.setWord(static_cast<std::size_t>(word), static_cast<std::int16_t>(m.files.readInteger(1)));
             EXPECT_TRUE(m.files.atEndOfFile(1));
             m.files.close(1);
             EXPECT_LE(imageBytes(image.widthBits(), image.height()), static_cast<std::size_t>(last + 1) * 2);
@@ -449,8 +452,8 @@ TEST(AssetCompiler, TheRealSourcesGiveExactlyThePlayFoldersDataFiles) {
         EXPECT_EQ(file.bytes, playFile(file.name)) << file.name << " in the play folder is out of date";
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"BIK.SAV", "COMP.SAV", "GAME1.GME", "HBIK1", "LTTR.SAV", "MIS1.SAV", "MIS2.SAV",
-                                               "MSL2", "MSLX", "POWERPOD", "VBIK1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"BIK.SAV", "COMP.SAV", "GAME1.GME", "HBIK1", "LTTR.SAV", "MIS1.SAV",
+                                               "MIS2.SAV", "MSL2", "MSLX", "POWERPOD", "VBIK1"}));
 }
 
 // One defect put into the real sources, and the words the refusal must contain.
@@ -499,12 +502,14 @@ TEST(AssetCompiler, RefusesAssetsThatBreakTheProgramsLimits) {
     };
     const std::string firstRow = letters.substr(0, letters.find('\n') + 1);
     const std::size_t lettersWidth = firstRow.size() - 1;
-    const std::string lastRowDrawn = std::string(lettersWidth / 2, '.') + "1" + std::string(lettersWidth - lettersWidth / 2 - 1, '.') + "\n";
+    const std::string lastRowDrawn =
+        std::string(lettersWidth / 2, '.') + "1" + std::string(lettersWidth - lettersWidth / 2 - 1, '.') + "\n";
     // Both missile frames five rows taller (they must keep one size).
     const std::string missileText = textOf("intro_missile.art");
     std::string tallerMissiles = missileText;
     const std::string missileRow = std::string(rowsOf(missileText, "MIS1.SAV").find('\n'), '.') + "\n";
-    for (std::size_t at = tallerMissiles.find("\nend"); at != std::string::npos; at = tallerMissiles.find("\nend", at + 6 * missileRow.size())) {
+    for (std::size_t at = tallerMissiles.find("\nend"); at != std::string::npos;
+         at = tallerMissiles.find("\nend", at + 6 * missileRow.size())) {
         for (int i = 0; i < 5; ++i) tallerMissiles.insert(at + 1, missileRow);
     }
     const std::string level1 = "level  1        3      50     1     1     2    40   120   9   400";
@@ -525,16 +530,24 @@ TEST(AssetCompiler, RefusesAssetsThatBreakTheProgramsLimits) {
         {"a missile frame of another size", "intro_missile.art", missile2, widen(missile2, 1), "must have the size"},
         {"a missile reaching the bike", "intro_missile.art", missileText, tallerMissiles, "reach the bike"},
         {"a bike smearing above its trail", "intro_bike.art", introBike, "2" + introBike.substr(1), "left behind"},
-        {"too many missiles", "game1.levels", level1, "level  1       28      50     1     1     2    40   120   9   400", "missilesLeft 28"},
-        {"a trail longer than the ring", "game1.levels", level1, "level  1        3      50     1     1     2    40   120   9   401", "trailLength"},
-        {"a wall rate beyond 18", "game1.levels", level1, "level  1        3      50     1    19     2    40   120   9   400", "wallRate"},
-        {"a background that is no colour", "game1.levels", level1, "level  1        3      50     1     1     2    40   120  16   400", "levelBackground"},
-        {"an action that never ends", "game1.levels", level1, "level  1        3      50     1     1     2     0   120   9   400", "actionTicks"},
-        {"a missile that never moves", "game1.levels", level1, "level  1        3      50     0     1     2    40   120   9   400", "missileSpeed"},
-        {"a value beyond 16 bits", "game1.levels", level1, "level  1        3   40000     1     1     2    40   120   9   400", "16-bit"},
+        {"too many missiles", "game1.levels", level1, "level  1       28      50     1     1     2    40   120   9   400",
+         "missilesLeft 28"},
+        {"a trail longer than the ring", "game1.levels", level1,
+         "level  1        3      50     1     1     2    40   120   9   401", "trailLength"},
+        {"a wall rate beyond 18", "game1.levels", level1,
+         "level  1        3      50     1    19     2    40   120   9   400", "wallRate"},
+        {"a background that is no colour", "game1.levels", level1,
+         "level  1        3      50     1     1     2    40   120  16   400", "levelBackground"},
+        {"an action that never ends", "game1.levels", level1,
+         "level  1        3      50     1     1     2     0   120   9   400", "actionTicks"},
+        {"a missile that never moves", "game1.levels", level1,
+         "level  1        3      50     0     1     2    40   120   9   400", "missileSpeed"},
+        {"a value beyond 16 bits", "game1.levels", level1,
+         "level  1        3   40000     1     1     2    40   120   9   400", "16-bit"},
         {"a missing level", "game1.levels", level1, "", "level 1 is missing"},
         {"a level 26", "game1.levels", level1, level1 + "\nlevel 26 3 50 1 1 2 40 120 9 400", "no level 26"},
-        {"a level with eight values", "game1.levels", level1, "level  1        3      50     1     1     2    40   120   9", "nine values"},
+        {"a level with eight values", "game1.levels", level1, "level  1        3      50     1     1     2    40   120   9",
+         "nine values"},
         {"a negative delay base", "game1.levels", "delay-base 400", "delay-base -1", "delay base"},
         {"a misspelt picture name", "bike.art", "picture VBIK1", "picture VBIK", "not one of the data files"},
         {"a pixel that is no colour", "bike.art", hbik, replaceFirst(hbik, '2', '4'), "not a pixel"},

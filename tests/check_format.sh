@@ -1,7 +1,6 @@
 #!/bin/sh
 # Every C++ source of the tree (src, tests, fuzz, bench, tools, packaging) is formatted as
-# .clang-format says, but for those still on the pending list; names the files that are not, and
-# the command that formats them.
+# .clang-format says; names the files that are not, and the command that formats them.
 #   tests/check_format.sh SOURCE_DIR
 # Exits 1 when a file is not formatted, 77 (skipped) when clang-format is missing.
 root=${1:?the source folder}
@@ -10,21 +9,11 @@ if ! command -v clang-format >/dev/null 2>&1; then
   echo "clang-format is missing: scripts/install-deps.sh --for-tests installs it"
   exit 77
 fi
-# The files written before .clang-format that are not formatted yet, one a line: they are left
-# alone until someone formats them, and then leave the list (the check says so), so the list
-# only shrinks.
-pending=tests/format_pending.txt
-isPending() { [ -f "$pending" ] && grep -qxF "$1" "$pending"; }
 status=0
 unformatted=""
 for file in $(find src tests fuzz bench tools packaging \( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null |
     LC_ALL=C sort); do
-  if clang-format --style=file "$file" | cmp -s - "$file"; then
-    if isPending "$file"; then
-      echo "$file is formatted now: take its line out of $pending"
-      status=1
-    fi
-  elif ! isPending "$file"; then
+  if ! clang-format --style=file "$file" | cmp -s - "$file"; then
     unformatted="$unformatted $file"
   fi
 done

@@ -28,21 +28,6 @@ if [ "$status" -ne 1 ] || [ "$actual" != "$expected" ]; then
   exit 1
 fi
 
-# A file on the pending list is left alone until it is formatted; then it must leave the list.
-printf 'tests/bad.h\n' > "$tree/tests/format_pending.txt"
-actual=$("$check" "$tree")
-case "$actual" in
-  *tests/bad.h*) echo "a pending file was named: $actual"; exit 1 ;;
-esac
-(cd "$tree" && clang-format -i tests/bad.h)
-actual=$("$check" "$tree")
-status=$?
-if [ "$status" -ne 1 ] || [ "${actual#*tests/bad.h is formatted now}" = "$actual" ]; then
-  echo "a formatted file still on the pending list gave status $status and: $actual"
-  exit 1
-fi
-rm "$tree/tests/format_pending.txt"
-
 # The command it names mends the tree.
 (cd "$tree" && clang-format -i src/low/bad.cpp tests/bad.h)
 actual=$("$check" "$tree")

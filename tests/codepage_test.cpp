@@ -53,11 +53,13 @@ TEST(CodePage, MalformedUtf8ReadsAsReplacementCharacters) {
     } cases[] = {
         {"a\xC3\xA9z", U"aéz"},
         {"\xF0\x9F\x98\x80", U"😀"},
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},              // overlong slash
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},      // a surrogate
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong slash
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
-        {"\xE2\x95", U"\uFFFD\uFFFD"},              // cut short
-        {"\xE2" "A", U"\uFFFDA"},                    // a lead byte without its continuation
+        {"\xE2\x95", U"\uFFFD\uFFFD"},                      // cut short
+        {"\xE2"
+         "A",
+         U"\uFFFDA"},  // a lead byte without its continuation
         {"\xFF", U"\uFFFD"},
     };
     for (const auto& c : cases) EXPECT_EQ(pc::utf8ToCodePoints(c.utf8), c.codePoints);

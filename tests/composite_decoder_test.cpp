@@ -77,8 +77,8 @@ TEST(CompositeDecoder, SolidColoursGiveFlatFieldsInTheirHues) {
         const host::RgbImage& image = decoder.decode(graphicsFrame(memory, 1, static_cast<std::uint8_t>(c)));
         ASSERT_EQ(image.width, 640);
         ASSERT_EQ(image.height, 200);
-        EXPECT_TRUE(allPixelsEqual(image)) << std::hex << at(image, 0, 0) << " at the left edge, " << at(image, 320, 100)
-                                           << " in the middle";
+        EXPECT_TRUE(allPixelsEqual(image))
+            << std::hex << at(image, 0, 0) << " at the left edge, " << at(image, 320, 100) << " in the middle";
         colours[static_cast<std::size_t>(c)] = colourOf(at(image, 320, 100));
     }
     // Black and the greys carry no colour.
@@ -97,7 +97,8 @@ TEST(CompositeDecoder, SolidColoursGiveFlatFieldsInTheirHues) {
     }
     // Each colour's complement sits opposite on the colour circle.
     for (const auto& [a, b] : {std::pair{1, 6}, {2, 5}, {3, 4}})
-        EXPECT_NEAR(std::abs(hueStep(colours[static_cast<std::size_t>(a)].hueDegrees(), colours[static_cast<std::size_t>(b)].hueDegrees())),
+        EXPECT_NEAR(std::abs(hueStep(colours[static_cast<std::size_t>(a)].hueDegrees(),
+                                     colours[static_cast<std::size_t>(b)].hueDegrees())),
                     180, 2)
             << "colours " << a << " and " << b;
     // And each looks like its name: blue toward +U, brown toward -U, red and magenta toward +V,
@@ -131,7 +132,9 @@ TEST(CompositeDecoder, OneDotColumnsIn640x200TakeTheirHueFromTheirColumn) {
     const double turn = hueStep(columns[0].hueDegrees(), columns[1].hueDegrees());
     EXPECT_NEAR(std::abs(turn), 90, 2);
     for (int phase = 1; phase < 4; ++phase)
-        EXPECT_NEAR(hueStep(columns[static_cast<std::size_t>(phase)].hueDegrees(), columns[static_cast<std::size_t>((phase + 1) % 4)].hueDegrees()), turn, 2)
+        EXPECT_NEAR(hueStep(columns[static_cast<std::size_t>(phase)].hueDegrees(),
+                            columns[static_cast<std::size_t>((phase + 1) % 4)].hueDegrees()),
+                    turn, 2)
             << "from dot " << phase;
     // Without the burst the same columns are grey.
     const host::RgbImage& killed = decoder.decode(graphicsFrame(memory, 2, 8, false));
@@ -149,7 +152,7 @@ TEST(CompositeDecoder, WithoutTheBurstEveryModeIsGrey) {
         std::uint8_t colourSelect;
     };
     const Case cases[] = {
-        {"text, 40 columns", 0, 40, 0x01}, {"text, 80 columns", 0, 80, 0x00}, {"mode 1, palette 0", 1, 40, 0x08},
+        {"text, 40 columns", 0, 40, 0x01},  {"text, 80 columns", 0, 80, 0x00}, {"mode 1, palette 0", 1, 40, 0x08},
         {"mode 1, palette 1", 1, 40, 0x34}, {"mode 2", 2, 80, 0x0F},
     };
     for (const Case& c : cases) {
@@ -162,10 +165,8 @@ TEST(CompositeDecoder, WithoutTheBurstEveryModeIsGrey) {
             const host::RgbImage& image = decoder.decode(frame);
             int coloured = 0;
             for (const std::uint32_t p : image.pixels) coloured += grey(p) ? 0 : 1;
-            if (burst)
-                EXPECT_GT(coloured, 1000) << "with the burst";
-            else
-                EXPECT_EQ(coloured, 0) << "without the burst";
+            if (burst) EXPECT_GT(coloured, 1000) << "with the burst";
+            else EXPECT_EQ(coloured, 0) << "without the burst";
         }
     }
 }
@@ -204,7 +205,8 @@ TEST(CompositeDecoder, TextLooksLikeTheSameDotsInGraphics) {
                         for (int half = 0; half < 2; ++half) {
                             unsigned byte = 0;
                             for (int p = 0; p < 4; ++p)
-                                if (bits & (0x80u >> (4 * half + p))) byte |= static_cast<unsigned>(c.glyphValue) << (6 - 2 * p);
+                                if (bits & (0x80u >> (4 * half + p)))
+                                    byte |= static_cast<unsigned>(c.glyphValue) << (6 - 2 * p);
                             graphicsMemory.set(rowOffset + 2 * column + half, static_cast<std::uint8_t>(byte));
                         }
                     }
@@ -237,22 +239,36 @@ TEST(CompositeDecoder, DecodesOnlyWhatChanged) {
     const Step steps[] = {
         {"the first picture", [] {}, 200},
         {"nothing changed", [] {}, 0},
-        {"one byte of line 57", [&] { memory.set(pc::graphicsRowOffset(57) + 11, static_cast<std::uint8_t>(memory.get(pc::graphicsRowOffset(57) + 11) ^ 0x40)); }, 1},
+        {"one byte of line 57",
+         [&] {
+             memory.set(pc::graphicsRowOffset(57) + 11,
+                        static_cast<std::uint8_t>(memory.get(pc::graphicsRowOffset(57) + 11) ^ 0x40));
+         },
+         1},
         {"a byte written with the value it held", [&] { memory.set(5, memory.get(5)); }, 0},
         {"bytes outside the picture (the end of the even bank)", [&] { memory.set(0x1FFF, 0x55); }, 0},
         {"the palette", [&] { frame.colourSelect = 0x28; }, 200},
         {"the burst", [&] { frame.colourBurst = false; }, 200},
-        {"another memory holding the same bytes", [&] { copy = memory; frame.memory = &copy; }, 0},
-        {"40-column text, no blinking characters", [&] {
+        {"another memory holding the same bytes",
+         [&] {
+             copy = memory;
+             frame.memory = &copy;
+         },
+         0},
+        {"40-column text, no blinking characters",
+         [&] {
              fill(copy, 0x07);
              frame.mode = 0;
              frame.textColumns = 40;
-         }, 200},
+         },
+         200},
         {"a character in row 3", [&] { copy.set(2 * (2 * 40 + 5), 'X'); }, 8},
-        {"a blinking character in row 10, then the blink phase", [&] {
+        {"a blinking character in row 10, then the blink phase",
+         [&] {
              copy.set(2 * (9 * 40 + 7) + 1, 0x8F);
              frame.blinkVisible = false;
-         }, 8},
+         },
+         8},
         {"the blink phase alone", [&] { frame.blinkVisible = true; }, 8},
         {"80-column text", [&] { frame.textColumns = 80; }, 200},
     };

@@ -169,9 +169,9 @@ TEST(DisplayColours, TextAttributesFollowForegroundAndBackground) {
         std::uint8_t attribute;
     };
     const Case cases[] = {
-        {15, 0, {}, 0x0F}, {9, 0, 0, 0x09}, {0, 7, {}, 0x70}, {16, 7, {}, 0xF0},
-        {15, 8, {}, 0x0F},  // backgrounds 8-15 show as 0-7
-        {31, {}, {}, 0x8F}, // the background left out keeps the saved 0
+        {15, 0, {}, 0x0F},  {9, 0, 0, 0x09},   {0, 7, {}, 0x70},
+        {16, 7, {}, 0xF0},  {15, 8, {}, 0x0F},  // backgrounds 8-15 show as 0-7
+        {31, {}, {}, 0x8F},                     // the background left out keeps the saved 0
     };
     for (const Case& c : cases) {
         Machine m;
@@ -203,7 +203,7 @@ TEST(DisplayColours, GraphicsColourWritesTheColourSelectRegisterAtOnce) {
         {8, 0, 0x18},   // grey with light green, light red, yellow
         {0, 0, 0x00},   // black with the normal colours
         {24, 1, 0x38},  // grey with light cyan, light magenta, bright white
-        {1, 3, 0x21}, {9, 0, 0x19}, {16, 1, 0x30},
+        {1, 3, 0x21},  {9, 0, 0x19}, {16, 1, 0x30},
     };
     for (const Case& c : cases) {
         Machine m;
@@ -344,15 +344,15 @@ TEST(DisplayText, FormattedNumbersFollowThePattern) {
         {"#,###", {999}, "  999"},
         {"## ", {3}, " 3 "},
         {"X = ####   Y = ####", {63, 180}, "X =   63   Y =  180"},
-        {"## ", {1, 22, 333}, " 1 22 %333 "},      // the pattern restarts
+        {"## ", {1, 22, 333}, " 1 22 %333 "},  // the pattern restarts
         {"[##]", {4, 5}, "[ 4][ 5]"},
         {"####", {-12}, " -12"},
         {"##", {-12}, "%-12"},
-        {"###", {2.5}, "  3"},                      // halves away from zero
+        {"###", {2.5}, "  3"},  // halves away from zero
         {"###", {-2.5}, " -3"},
-        {"#, #", {1, 2}, "1, 2"},                   // a comma outside a run of # is literal
+        {"#, #", {1, 2}, "1, 2"},  // a comma outside a run of # is literal
         {"Score #,###,###!", {-1234567}, "Score %-1,234,567!"},
-        {"a## b##", {7}, "a 7 b"},                  // stops at the next field without a value
+        {"a## b##", {7}, "a 7 b"},  // stops at the next field without a value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -443,26 +443,33 @@ TEST(DisplayGraphicsText, ScreenReaderFollowsEveryChange) {
     struct Case {
         const char* name;
         std::vector<Step> steps;
-        int row;             // a row to read at the end
-        const char* reads;   // what it reads, trailing blanks cut
+        int row;            // a row to read at the end
+        const char* reads;  // what it reads, trailing blanks cut
     };
     const Case cases[] = {
         {"a stray pixel on an even line spoils a glyph", {mode(1), at(3, 5, "AB"), plot(32, 16, 3)}, 3, "     B"},
         {"a stray pixel on an odd line spoils a glyph", {mode(1), at(3, 5, "AB"), plot(47, 23, 1)}, 3, "    A"},
         {"the stray pixel taken away again", {mode(1), at(3, 5, "AB"), plot(32, 16, 3), plot(32, 16, 0)}, 3, "    AB"},
-        {"the last cell of the screen", {mode(1), at(25, 39, "Z"), plot(319, 199, 2)}, 25,
+        {"the last cell of the screen",
+         {mode(1), at(25, 39, "Z"), plot(319, 199, 2)},
+         25,
          "                                      Z"},
         {"the 640x200 mode", {mode(2), at(1, 1, "Hit Key"), plot(11, 0, 0)}, 1, "H t Key"},
         {"a scroll moves every row", {mode(1), at(24, 1, "up"), [](Machine& m) { m.text.newLine(); }}, 23, "up"},
-        {"graphics, text, graphics again", {mode(1), at(2, 1, "one"), mode(0), at(2, 1, "two"), mode(1), at(2, 3, "3")},
-         2, "  3"},
-        {"the text page shown", {mode(0), at(4, 1, "first"), [](Machine& m) {
-                                     m.text.setActivePage(1);
-                                     m.text.moveCursor(4, 1);
-                                     m.text.print("second");
-                                     m.display.setScreenMode({}, {}, 1, 1);
-                                 }},
-         4, "second"},
+        {"graphics, text, graphics again",
+         {mode(1), at(2, 1, "one"), mode(0), at(2, 1, "two"), mode(1), at(2, 3, "3")},
+         2,
+         "  3"},
+        {"the text page shown",
+         {mode(0), at(4, 1, "first"),
+          [](Machine& m) {
+              m.text.setActivePage(1);
+              m.text.moveCursor(4, 1);
+              m.text.print("second");
+              m.display.setScreenMode({}, {}, 1, 1);
+          }},
+         4,
+         "second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -531,8 +538,8 @@ TEST(DisplayFrame, CarriesTheAdapterStateAndTheBlinkPhase) {
         bool visible;
     };
     Machine t;
-    for (const Phase p : {Phase{0, true}, Phase{266999, true}, Phase{267000, false}, Phase{533999, false},
-                          Phase{534000, true}}) {
+    for (const Phase p :
+         {Phase{0, true}, Phase{266999, true}, Phase{267000, false}, Phase{533999, false}, Phase{534000, true}}) {
         t.advanceTo(p.at);
         EXPECT_EQ(t.adapter.frame(t.now()).blinkVisible, p.visible) << p.at;
     }
@@ -632,7 +639,8 @@ int strokes(std::uint8_t bits) {
 
 std::uint8_t column(const pc::Glyph& g, int x) {
     std::uint8_t bits = 0;
-    for (int y = 0; y < 8; ++y) bits = static_cast<std::uint8_t>(bits << 1 | ((g[static_cast<std::size_t>(y)] >> (7 - x)) & 1));
+    for (int y = 0; y < 8; ++y)
+        bits = static_cast<std::uint8_t>(bits << 1 | ((g[static_cast<std::size_t>(y)] >> (7 - x)) & 1));
     return bits;
 }
 
@@ -680,7 +688,8 @@ TEST(Font, CentYenAndGuillemetAreThoseOfCodePage437) {
     EXPECT_NE(right, left);
     for (int y = 0; y < 8; ++y) {
         std::uint8_t mirrored = 0;
-        for (int k = 0; k < 8; ++k) mirrored |= static_cast<std::uint8_t>(((left[static_cast<std::size_t>(y)] >> k) & 1) << (7 - k));
+        for (int k = 0; k < 8; ++k)
+            mirrored |= static_cast<std::uint8_t>(((left[static_cast<std::size_t>(y)] >> k) & 1) << (7 - k));
         EXPECT_EQ(right[static_cast<std::size_t>(y)], mirrored) << y;
     }
     EXPECT_EQ(strokes(right[3]), 2);

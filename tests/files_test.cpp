@@ -88,11 +88,15 @@ TEST_F(FilesTest, ItemReadingFollowsTheReadingRules) {
         {"an unquoted string keeps inner blanks", "AB CD,x\r\n", {{'s', "AB CD"}, {'s', "x"}}},
         {"a number ends at a blank", "12 34\r\n", {{'i', "12"}, {'i', "34"}}},
         {"an empty number is 0", ",5", {{'i', "0"}, {'i', "5"}}},
-        {"a digit read as text", "-1,0,2,1,\"ANNA      \",5\r\n",
+        {"a digit read as text",
+         "-1,0,2,1,\"ANNA      \",5\r\n",
          {{'i', "-1"}, {'i', "0"}, {'s', "2"}, {'i', "1"}, {'s', "ANNA      "}, {'i', "5"}}},
         {"halves round away from zero", "2.5,-2.5,1E2,-0.4", {{'i', "3"}, {'i', "-3"}, {'i', "100"}, {'i', "0"}}},
         {"lone line feeds end lines", "1\n2\n", {{'i', "1"}, {'i', "2"}, {'e', "62"}}},
-        {"the data ends at 0x1A", "1,2\x1a" "3", {{'i', "1"}, {'i', "2"}, {'e', "62"}}},
+        {"the data ends at 0x1A",
+         "1,2\x1a"
+         "3",
+         {{'i', "1"}, {'i', "2"}, {'e', "62"}}},
         {"an unclosed quote runs to the end", "\"abc", {{'s', "abc"}, {'e', "62"}}},
         {"an integer beyond 16 bits overflows", "32768", {{'e', "6"}}},
         {"a quoted string can hold commas", "\"a,b\",3", {{'s', "a,b"}, {'i', "3"}}},
@@ -108,7 +112,9 @@ TEST_F(FilesTest, ItemReadingFollowsTheReadingRules) {
             switch (read.kind) {
                 case 'i': EXPECT_EQ(std::to_string(files.readInteger(1)), read.expected); break;
                 case 's': EXPECT_EQ(files.readString(1), read.expected); break;
-                case 'e': EXPECT_EQ(std::to_string(machine.trapErrors([&] { files.readInteger(1); })), read.expected); break;
+                case 'e':
+                    EXPECT_EQ(std::to_string(machine.trapErrors([&] { files.readInteger(1); })), read.expected);
+                    break;
             }
         }
         files.close(1);
@@ -212,9 +218,10 @@ TEST_F(FilesTest, DirectoriesAreNoFiles) {
 
 TEST_F(FilesTest, OnlyPlainDosNamesAreAccepted) {
     const std::vector<std::string> bad = {
-        "", ".", "..", "../X", "a/b", "/etc/passwd", "\\X", "C:X", "TOOLONGNAME.DAT", "X.ABCD", "NAME.",
-        ".DAT", "A.B.C", "A B", "A*", "A?", "TAB\tX", std::string("NUL\0X", 5), "CON", "con.dat", "Nul",
-        "PRN.TXT", "AUX", "COM1", "LPT3.X", "CLOCK$", "A\"B", "A+B", "A,B", "A;B", "A<B", "A|B", "A\x7f"};
+        "",       ".",       "..",   "../X",    "a/b", "/etc/passwd", "\\X",    "C:X",    "TOOLONGNAME.DAT",
+        "X.ABCD", "NAME.",   ".DAT", "A.B.C",   "A B", "A*",          "A?",     "TAB\tX", std::string("NUL\0X", 5),
+        "CON",    "con.dat", "Nul",  "PRN.TXT", "AUX", "COM1",        "LPT3.X", "CLOCK$", "A\"B",
+        "A+B",    "A,B",     "A;B",  "A<B",     "A|B", "A\x7f"};
     for (const auto& name : bad) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(pc::isPlainDosName(name));
@@ -227,8 +234,8 @@ TEST_F(FilesTest, OnlyPlainDosNamesAreAccepted) {
     // Nothing was created, here or anywhere else.
     EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 
-    for (const std::string good : {"RGB", "A", "12345678.123", "MIS1.sav", "~$!.X", "A-B_C.{}", "COM5", "CONS.DAT",
-                                   "\x80\xff"}) {
+    for (const std::string good :
+         {"RGB", "A", "12345678.123", "MIS1.sav", "~$!.X", "A-B_C.{}", "COM5", "CONS.DAT", "\x80\xff"}) {
         SCOPED_TRACE(good);
         EXPECT_TRUE(pc::isPlainDosName(good));
     }
@@ -257,31 +264,73 @@ TEST_F(FilesTest, ErrorTable) {
         {"renaming a missing file", [](pc::Files& f) { f.renameFile("NONE.DAT", "X"); }, pc::kFileNotFound},
         {"whole read of a missing file", [](pc::Files& f) { f.readAll("NONE.DAT"); }, pc::kFileNotFound},
         {"writing to an input file",
-         [](pc::Files& f) { f.open("IN.DAT", 1, FileMode::Input); f.writeItems(1, {1}); }, pc::kBadFileMode},
+         [](pc::Files& f) {
+             f.open("IN.DAT", 1, FileMode::Input);
+             f.writeItems(1, {1});
+         },
+         pc::kBadFileMode},
         {"reading an output file",
-         [](pc::Files& f) { f.open("OUT.DAT", 1, FileMode::Output); f.readInteger(1); }, pc::kBadFileMode},
+         [](pc::Files& f) {
+             f.open("OUT.DAT", 1, FileMode::Output);
+             f.readInteger(1);
+         },
+         pc::kBadFileMode},
         {"end of an output file",
-         [](pc::Files& f) { f.open("OUT.DAT", 1, FileMode::Output); f.atEndOfFile(1); }, pc::kBadFileMode},
+         [](pc::Files& f) {
+             f.open("OUT.DAT", 1, FileMode::Output);
+             f.atEndOfFile(1);
+         },
+         pc::kBadFileMode},
         {"a record of an input file",
-         [](pc::Files& f) { f.open("IN.DAT", 1, FileMode::Input); f.readRecord(1, 1); }, pc::kBadFileMode},
+         [](pc::Files& f) {
+             f.open("IN.DAT", 1, FileMode::Input);
+             f.readRecord(1, 1);
+         },
+         pc::kBadFileMode},
         {"fields of an input file",
-         [](pc::Files& f) { f.open("IN.DAT", 1, FileMode::Input); f.defineFields(1, {2}); }, pc::kBadFileMode},
+         [](pc::Files& f) {
+             f.open("IN.DAT", 1, FileMode::Input);
+             f.defineFields(1, {2});
+         },
+         pc::kBadFileMode},
         {"a number in use",
-         [](pc::Files& f) { f.open("IN.DAT", 1, FileMode::Input); f.open("OTHER", 1, FileMode::Input); },
+         [](pc::Files& f) {
+             f.open("IN.DAT", 1, FileMode::Input);
+             f.open("OTHER", 1, FileMode::Input);
+         },
          pc::kFileAlreadyOpen},
         {"renaming onto an existing file", [](pc::Files& f) { f.renameFile("IN.DAT", "other"); }, pc::kFileAlreadyExists},
         {"renaming onto itself", [](pc::Files& f) { f.renameFile("IN.DAT", "in.dat"); }, pc::kFileAlreadyExists},
         {"reading past the end",
-         [](pc::Files& f) { f.open("IN.DAT", 1, FileMode::Input); f.readInteger(1); f.readInteger(1); },
+         [](pc::Files& f) {
+             f.open("IN.DAT", 1, FileMode::Input);
+             f.readInteger(1);
+             f.readInteger(1);
+         },
          pc::kInputPastEnd},
         {"record 0",
-         [](pc::Files& f) { f.open("R.DAT", 1, FileMode::Random, 32); f.readRecord(1, 0); }, pc::kBadRecordNumber},
+         [](pc::Files& f) {
+             f.open("R.DAT", 1, FileMode::Random, 32);
+             f.readRecord(1, 0);
+         },
+         pc::kBadRecordNumber},
         {"record 32768",
-         [](pc::Files& f) { f.open("R.DAT", 1, FileMode::Random, 32); f.writeRecord(1, 32768); }, pc::kBadRecordNumber},
+         [](pc::Files& f) {
+             f.open("R.DAT", 1, FileMode::Random, 32);
+             f.writeRecord(1, 32768);
+         },
+         pc::kBadRecordNumber},
         {"a negative record",
-         [](pc::Files& f) { f.open("R.DAT", 1, FileMode::Random, 32); f.readRecord(1, -1); }, pc::kIllegalFunctionCall},
+         [](pc::Files& f) {
+             f.open("R.DAT", 1, FileMode::Random, 32);
+             f.readRecord(1, -1);
+         },
+         pc::kIllegalFunctionCall},
         {"fields longer than the record",
-         [](pc::Files& f) { f.open("R.DAT", 1, FileMode::Random, 32); f.defineFields(1, {30, 3}); },
+         [](pc::Files& f) {
+             f.open("R.DAT", 1, FileMode::Random, 32);
+             f.defineFields(1, {30, 3});
+         },
          pc::kIllegalFunctionCall},
         {"a record length of 0", [](pc::Files& f) { f.open("R.DAT", 1, FileMode::Random, 0); }, pc::kIllegalFunctionCall},
         {"a field of a closed file",
@@ -412,7 +461,8 @@ TEST_F(FilesTest, RandomOpenKeepsAnExistingFile) {
 
 TEST_F(FilesTest, AFullDiskIsError61AndLeavesTheFileAsItWas) {
     // A host file size limit makes the disk "full" at 100 bytes for this process.
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
     rlimit oldLimit{};
@@ -499,14 +549,51 @@ TEST_F(FilesTest, ListenersHearEachFinishedChangeOnce) {
         int heard;
     };
     const std::vector<Case> cases = {
-        {"a written file closed", [&] { files.open("NEW.DAT", 1, FileMode::Output); files.writeItems(1, {1}); files.close(1); }, 1},
-        {"an output file closed unwritten (it was emptied)", [&] { files.open("OLD.DAT", 1, FileMode::Output); files.close(1); }, 1},
-        {"writing is not heard before the close...", [&] { files.open("N2.DAT", 1, FileMode::Output); files.writeItems(1, {1}); }, 0},
+        {"a written file closed",
+         [&] {
+             files.open("NEW.DAT", 1, FileMode::Output);
+             files.writeItems(1, {1});
+             files.close(1);
+         },
+         1},
+        {"an output file closed unwritten (it was emptied)",
+         [&] {
+             files.open("OLD.DAT", 1, FileMode::Output);
+             files.close(1);
+         },
+         1},
+        {"writing is not heard before the close...",
+         [&] {
+             files.open("N2.DAT", 1, FileMode::Output);
+             files.writeItems(1, {1});
+         },
+         0},
         {"...but at the close", [&] { files.close(1); }, 1},
-        {"a file only read", [&] { files.open("REC.DAT", 2, FileMode::Input); files.close(2); }, 0},
-        {"a record file opened and closed unwritten", [&] { files.open("REC.DAT", 2, FileMode::Random, 32); files.close(2); }, 0},
-        {"a record written, then all closed", [&] { files.open("REC.DAT", 2, FileMode::Random, 32); files.writeRecord(2, 1); files.closeAll(); }, 1},
-        {"the end of a program closes what is open", [&] { files.open("N3.DAT", 3, FileMode::Output); files.shutdown(); }, 1},
+        {"a file only read",
+         [&] {
+             files.open("REC.DAT", 2, FileMode::Input);
+             files.close(2);
+         },
+         0},
+        {"a record file opened and closed unwritten",
+         [&] {
+             files.open("REC.DAT", 2, FileMode::Random, 32);
+             files.close(2);
+         },
+         0},
+        {"a record written, then all closed",
+         [&] {
+             files.open("REC.DAT", 2, FileMode::Random, 32);
+             files.writeRecord(2, 1);
+             files.closeAll();
+         },
+         1},
+        {"the end of a program closes what is open",
+         [&] {
+             files.open("N3.DAT", 3, FileMode::Output);
+             files.shutdown();
+         },
+         1},
         {"a file deleted", [&] { files.deleteFile("NEW.DAT"); }, 1},
         {"a file renamed", [&] { files.renameFile("N3.DAT", "N4.DAT"); }, 1},
         {"a failed delete changes nothing", [&] { machine.trapErrors([&] { files.deleteFile("NONE.DAT"); }); }, 0},

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr std::uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kGreen = 0x00AA00, kCyan = 0x00AAAA,
-                        kRed = 0xAA0000, kMagenta = 0xAA00AA, kBrown = 0xAA5500, kGrey = 0xAAAAAA,
-                        kLightGreen = 0x55FF55, kLightCyan = 0x55FFFF, kLightRed = 0xFF5555,
-                        kLightMagenta = 0xFF55FF, kYellow = 0xFFFF55, kWhite = 0xFFFFFF;
+constexpr std::uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kGreen = 0x00AA00, kCyan = 0x00AAAA, kRed = 0xAA0000,
+                        kMagenta = 0xAA00AA, kBrown = 0xAA5500, kGrey = 0xAAAAAA, kLightGreen = 0x55FF55,
+                        kLightCyan = 0x55FFFF, kLightRed = 0xFF5555, kLightMagenta = 0xFF55FF, kYellow = 0xFFFF55,
+                        kWhite = 0xFFFFFF;
 
 std::uint32_t at(const host::RgbImage& image, int x, int y) {
     return image.pixels[static_cast<std::size_t>(y * image.width + x)];
@@ -46,11 +46,11 @@ TEST(FrameDecoderText, CellsShowGlyphsInTheirAttributeColours) {
         std::uint32_t foreground, background;
     };
     const Case cases[] = {
-        {80, 1, 1, 0x1E, true, kYellow, kBlue},        // yellow on blue
-        {80, 25, 80, 0x4F, true, kWhite, kRed},        // the last cell of an 80-column screen
-        {40, 13, 40, 0x0A, true, kLightGreen, kBlack}, // 40 columns: 320 pixels wide
-        {40, 1, 1, 0xF2, true, kGreen, kGrey},         // blinking, shown: background 7 (bit 7 blinks)
-        {40, 1, 1, 0xF2, false, kGrey, kGrey},         // blinking, hidden: only the background
+        {80, 1, 1, 0x1E, true, kYellow, kBlue},         // yellow on blue
+        {80, 25, 80, 0x4F, true, kWhite, kRed},         // the last cell of an 80-column screen
+        {40, 13, 40, 0x0A, true, kLightGreen, kBlack},  // 40 columns: 320 pixels wide
+        {40, 1, 1, 0xF2, true, kGreen, kGrey},          // blinking, shown: background 7 (bit 7 blinks)
+        {40, 1, 1, 0xF2, false, kGrey, kGrey},          // blinking, hidden: only the background
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.columns << " columns, row " << c.row << ", attribute " << int(c.attribute)
@@ -92,16 +92,16 @@ TEST(FrameDecoderGraphics, Mode1PaletteBackgroundAndIntensity) {
         std::uint32_t colours[4];
     };
     const Case cases[] = {
-        {0x00, {kBlack, kGreen, kRed, kBrown}},                     // palette 0
-        {0x01, {kBlue, kGreen, kRed, kBrown}},                      // blue background
-        {0x20, {kBlack, kCyan, kMagenta, kGrey}},                   // palette 1
-        {0x18, {0x555555, kLightGreen, kLightRed, kYellow}},        // grey, intensity, palette 0
-        {0x38, {0x555555, kLightCyan, kLightMagenta, kWhite}},      // grey, intensity, palette 1
+        {0x00, {kBlack, kGreen, kRed, kBrown}},                 // palette 0
+        {0x01, {kBlue, kGreen, kRed, kBrown}},                  // blue background
+        {0x20, {kBlack, kCyan, kMagenta, kGrey}},               // palette 1
+        {0x18, {0x555555, kLightGreen, kLightRed, kYellow}},    // grey, intensity, palette 0
+        {0x38, {0x555555, kLightCyan, kLightMagenta, kWhite}},  // grey, intensity, palette 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "colour select " << int(c.colourSelect));
         pc::VideoMemory memory;
-        memory.set(pc::graphicsRowOffset(0), 0x1B);    // 0 1 2 3 at x 0-3 of row 0
+        memory.set(pc::graphicsRowOffset(0), 0x1B);         // 0 1 2 3 at x 0-3 of row 0
         memory.set(pc::graphicsRowOffset(199) + 79, 0xE4);  // 3 2 1 0 at x 316-319 of row 199
         pc::Frame frame;
         frame.memory = &memory;
@@ -120,7 +120,7 @@ TEST(FrameDecoderGraphics, Mode1PaletteBackgroundAndIntensity) {
 
 TEST(FrameDecoderGraphics, Mode2ShowsTheForegroundOnBlack) {
     pc::VideoMemory memory;
-    memory.set(pc::graphicsRowOffset(1), 0x81);   // x 0 and 7 of row 1 (the odd bank)
+    memory.set(pc::graphicsRowOffset(1), 0x81);       // x 0 and 7 of row 1 (the odd bank)
     memory.set(pc::graphicsRowOffset(2) + 79, 0x01);  // x 639 of row 2
     pc::Frame frame;
     frame.memory = &memory;

@@ -121,7 +121,10 @@ TEST_F(GameOver, TheEndMenuTakesOneTwoOrThreeAndIgnoresOtherKeys) {
         {"Restart", {testing_support::digitKey(1)}, Ending::Restart, true},
         {"BackToTheLoader", {testing_support::digitKey(2)}, Ending::HandOff, true},
         {"Quit", {testing_support::digitKey(3)}, Ending::Exit, false},
-        {"OtherKeysIgnored", {testing_support::keyTyping('x'), testing_support::kEnter, testing_support::digitKey(2)}, Ending::HandOff, true},
+        {"OtherKeysIgnored",
+         {testing_support::keyTyping('x'), testing_support::kEnter, testing_support::digitKey(2)},
+         Ending::HandOff,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -177,8 +180,7 @@ TEST_F(GameOver, F2AtTheEndMenuEntersTheScoreASecondTime) {
     rig.typeLater(testing_support::kF2, 2'000'000);
     rig.typeLater(testing_support::digitKey(2), 4'000'000);
     ASSERT_EQ(gameOver().kind, Ending::HandOff);
-    EXPECT_EQ(rig.read("BLUE1.SCR"),
-              "\"ANNA      \",4321,\"01-02-1990\"\r\n\"ANNA      \",4321,\"01-02-1990\"\r\n\x1a");
+    EXPECT_EQ(rig.read("BLUE1.SCR"), "\"ANNA      \",4321,\"01-02-1990\"\r\n\"ANNA      \",4321,\"01-02-1990\"\r\n\x1a");
 }
 
 TEST_F(GameOver, RecordsANewBestScoreInThePlayersOwnRecordOnly) {

@@ -59,22 +59,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Toward a bike moving right at (119, 49): counts 4 and 3, columns lead with run 1, so
         // three diagonal steps and one sideways step.
-        ScanCase{"WalksColumnsFirstWithOneRowStepPerRun", false,
+        ScanCase{"WalksColumnsFirstWithOneRowStepPerRun",
+                 false,
                  {.startX = 20, .startY = 100, .countX = 4, .countY = 3, .targetX = 119, .targetY = 49, .boxFlag = -1},
-                 24, 97, 0, 0},
+                 24,
+                 97,
+                 0,
+                 0},
         // The block at x = 21 covers columns 21..23.
-        ScanCase{"StopsAtTheFirstBlockHoldingBarrierColour", true,
+        ScanCase{"StopsAtTheFirstBlockHoldingBarrierColour",
+                 true,
                  {.startX = 10, .startY = 100, .countX = 15, .countY = 0, .targetX = 40, .targetY = 100},
-                 21, 100, 0, -1},
+                 21,
+                 100,
+                 0,
+                 -1},
         // A vertical bike keeps only columns targetX + 3 .. + 5 of its box: the block 41..43
         // reaches column 43.
-        ScanCase{"EntersTheNarrowedTargetBox", false,
+        ScanCase{"EntersTheNarrowedTargetBox",
+                 false,
                  {.startX = 30, .startY = 50, .countX = 20, .countY = 0, .targetX = 40, .targetY = 50, .boxFlag = 0},
-                 41, 50, -1, 0},
+                 41,
+                 50,
+                 -1,
+                 0},
         // Start beyond the target on both axes: both counts are taken negative.
-        ScanCase{"WithoutAHitReportsTheCountsTowardTheTarget", false,
+        ScanCase{"WithoutAHitReportsTheCountsTowardTheTarget",
+                 false,
                  {.startX = 200, .startY = 150, .countX = 2, .countY = 5, .targetX = 20, .targetY = 20},
-                 198, 145, 0, 0}),
+                 198,
+                 145,
+                 0,
+                 0}),
     [](const ::testing::TestParamInfo<ScanCase>& testCase) { return std::string(testCase.param.name); });
 
 using BikeTest = PlayFixture;
@@ -128,8 +144,8 @@ TEST_F(BikeTest, WallTestFollowsTheClosingWalls) {
         Int x, y, wallTop;
         bool crash;
     } cases[] = {
-        {100, 19, 20, true},  {100, 20, 20, false}, {310, 100, 4, true},  {309, 100, 4, false},
-        {3, 100, 4, true},    {4, 100, 4, false},   {100, 172, 4, false}, {100, 173, 4, true},
+        {100, 19, 20, true}, {100, 20, 20, false}, {310, 100, 4, true},  {309, 100, 4, false},
+        {3, 100, 4, true},   {4, 100, 4, false},   {100, 172, 4, false}, {100, 173, 4, true},
     };
     for (const Case& c : cases) {
         g.bike.bikeX = c.x;
@@ -180,7 +196,8 @@ TEST_F(WallTimerTest, ClosesOneRowEachWayPerPeriodOfClockTicks) {
         game::Game game{machine};
         machine.display.setScreenMode(1, 0);
         game.params.wallRate = c.rate;
-        game::WallTimerInstall(game, &game.params.wallRate, &game.arena.wallTop, &game.arena.wallBottom, &game.pod.podPresent);
+        game::WallTimerInstall(game, &game.params.wallRate, &game.arena.wallTop, &game.arena.wallBottom,
+                               &game.pod.podPresent);
         game::WallTimerEnable(game);
         const std::int64_t start = machine.clockTicks();
         machine.charge(pc::clockTickTimeUs(start + 12) - machine.now());

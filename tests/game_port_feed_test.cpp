@@ -31,7 +31,8 @@ TEST(GamePortFeed, ControllersBecomeJoysticksAAndB) {
         {"a gamepad beside another controller lends its left stick and first two buttons",
          {gamepad(10, 20, 30, 40, {true, true, true, true}), joystick(50, 60, true)},
          {{10, 20, 50, 60}, {true, true, true, false}}},
-        {"a third controller belongs to nobody", {joystick(1, 2), joystick(3, 4), joystick(5, 6, true, true)},
+        {"a third controller belongs to nobody",
+         {joystick(1, 2), joystick(3, 4), joystick(5, 6, true, true)},
          {{1, 2, 3, 4}, {false, false, false, false}}},
     };
     for (const PortCase& c : cases) {

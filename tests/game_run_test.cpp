@@ -230,7 +230,9 @@ TEST(GameRunRedFirstLevel, TrailKeepsFiveSegments) {
     };
     run.run();
     ASSERT_EQ(seen.size(), 8u);
-    auto colourAt = [&seen](int tick, int x) { return seen[static_cast<std::size_t>(tick - 1)].row102[static_cast<std::size_t>(x - 160)]; };
+    auto colourAt = [&seen](int tick, int x) {
+        return seen[static_cast<std::size_t>(tick - 1)].row102[static_cast<std::size_t>(x - 160)];
+    };
     // After five passes: segments 160-164 .. 176-180 stand.
     EXPECT_EQ(colourAt(6, 161), 2);
     EXPECT_EQ(colourAt(6, 170), 2);
@@ -563,7 +565,8 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
         EXPECT_EQ(l.front().state.score, scoreBefore);
         // The walk stopped at the barrier: the first blocked snapshot shows the missile where
         // its 3 x 3 block met the colour-3 line laid by the pilot (a row or a column of it).
-        const auto firstBlocked = std::find_if(l.begin(), l.end(), [](const Snapshot& s) { return s.missile.missileBlocked != 0; });
+        const auto firstBlocked =
+            std::find_if(l.begin(), l.end(), [](const Snapshot& s) { return s.missile.missileBlocked != 0; });
         ASSERT_NE(firstBlocked, l.end());
         const gamerun::BarrierPilot::Line& line = pilot.lines[static_cast<std::size_t>(life - 1)];
         const int along = line.horizontal ? firstBlocked->missile.missileY : firstBlocked->missile.missileX;
@@ -574,11 +577,13 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
         // It explodes for 21 passes (the level's end comes in the last of them), then scores
         // its value, and the won level adds 100 x energy + 100 (and the start bonus, the first
         // time only).
-        const auto blockedPasses = std::count_if(l.begin(), l.end(), [](const Snapshot& s) { return s.missile.missileBlocked != 0; });
+        const auto blockedPasses =
+            std::count_if(l.begin(), l.end(), [](const Snapshot& s) { return s.missile.missileBlocked != 0; });
         EXPECT_EQ(blockedPasses, 21);
         EXPECT_EQ(&l.back() - &*firstBlocked, 20) << "the 21st explosion pass ends the level";
         const Snapshot& last = l.back();
-        const float won = static_cast<float>(last.missile.missileValue + 100 * last.energy.energy + 100) + (life == 1 ? 40000.0f : 0.0f);
+        const float won =
+            static_cast<float>(last.missile.missileValue + 100 * last.energy.energy + 100) + (life == 1 ? 40000.0f : 0.0f);
         scoreBefore = last.state.score + won;
         EXPECT_EQ(last.missile.missileValue % last.params.missileBaseValue, 0);
         // The explosion's tones: 8000 down to 2000 for each of its three colours (the barrier's
@@ -611,7 +616,8 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
         }
         const auto colour = sweep(8000, 2000, -1000);
         const auto rise = joined({sweep(8000, 3500, -50), sweep(3550, 7850, 100)});
-        EXPECT_EQ(heard, joined({{2000, 41536}, colour, colour, colour, colour, colour, colour, rise, rise, rise, rise, rise}));
+        EXPECT_EQ(heard,
+                  joined({{2000, 41536}, colour, colour, colour, colour, colour, colour, rise, rise, rise, rise, rise}));
         EXPECT_EQ(rise.size(), 135u);
     }
     // Level 25 won: the finale, then the champions' table of challenge level 1.

@@ -36,7 +36,8 @@ std::vector<std::string> gameFileNumbers(const std::string& text) {
 
 std::string gameFile(const std::vector<std::string>& numbers) {
     std::string out = numbers[0] + "\r\n";
-    for (std::size_t i = 1; i < numbers.size(); ++i) out += numbers[i] + (i % 9 == 0 || i + 1 == numbers.size() ? "\r\n" : ",");
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+        out += numbers[i] + (i % 9 == 0 || i + 1 == numbers.size() ? "\r\n" : ",");
     return out + "\x1a";
 }
 
@@ -100,10 +101,10 @@ TEST_F(FirstStartUp, ReadsEveryFileAndSetsUpTheGame) {
     // B = 40: X = 10, delayCount = (3 - 2) x 10 + 1.
     EXPECT_EQ(g.state.delayCount, 11);
     const game::LevelParams& first = g.levelTable[1];
-    EXPECT_EQ(std::vector<int>({first.missilesLeft, first.missileBaseValue, first.missileSpeed, first.wallRate,
-                                first.bikeSpeed, first.actionTicks, first.podInterval, first.levelBackground,
-                                first.trailLength}),
-              std::vector<int>({3, 60, 2, 1, 2, 30, 150, 1, 70}));
+    EXPECT_EQ(
+        std::vector<int>({first.missilesLeft, first.missileBaseValue, first.missileSpeed, first.wallRate, first.bikeSpeed,
+                          first.actionTicks, first.podInterval, first.levelBackground, first.trailLength}),
+        std::vector<int>({3, 60, 2, 1, 2, 30, 150, 1, 70}));
     const game::LevelParams& last = g.levelTable[25];
     EXPECT_EQ(last.missilesLeft, 15);
     EXPECT_EQ(last.trailLength, 310);
@@ -165,10 +166,9 @@ TEST_F(StartUp, DelayComesFromTheDelayBaseAndTheChallengeLevel) {
         int delayCount;
     };
     const Case cases[] = {
-        {"40", "1", 21}, {"40", "2", 11}, {"40", "3", 1},
-        {"42", "1", 23},       // 10.5 rounds away from zero to 11
-        {"41", "1", 21},       // 10.25 rounds to 10
-        {"30000", "3", 1},     // challenge level 3 is always 1
+        {"40", "1", 21},   {"40", "2", 11}, {"40", "3", 1}, {"42", "1", 23},  // 10.5 rounds away from zero to 11
+        {"41", "1", 21},                                                      // 10.25 rounds to 10
+        {"30000", "3", 1},                                                    // challenge level 3 is always 1
         {"-2", "3", 1},
     };
     for (const Case& c : cases) {
@@ -271,17 +271,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingSprite", [](Rig& r) { std::filesystem::remove(r.folder() / "VBIK1"); },
                     "** The required file -VBIK1- is missing or is in error."},
         RefusalCase{"SpriteBeyondItsRoom",
-                    [](Rig& r) { r.write("MSLX", spriteFile(8, {12, 6, 0, 0, 0, 0, 0, 0, 0})); },
+                    [](Rig& r) {
+                        r.write("MSLX", spriteFile(8, {12, 6, 0, 0, 0, 0, 0, 0, 0}));
+                    },
                     "** The required file -MSLX- is missing or is in error."},
         RefusalCase{"SpriteWithoutItsHeight", [](Rig& r) { r.write("MSL2", spriteFile(0, {12})); },
                     "** The required file -MSL2- is missing or is in error."},
-        RefusalCase{"SpriteWiderThanItsBox", [](Rig& r) { r.write("HBIK1", spriteFile(3, {14, 2, 0, 0})); },
+        RefusalCase{"SpriteWiderThanItsBox",
+                    [](Rig& r) {
+                        r.write("HBIK1", spriteFile(3, {14, 2, 0, 0}));
+                    },
                     "** The required file -HBIK1- is missing or is in error."},
-        RefusalCase{"PodTallerThanItsBox", [](Rig& r) { r.write("POWERPOD", spriteFile(3, {56, 19, 0, 0})); },
+        RefusalCase{"PodTallerThanItsBox",
+                    [](Rig& r) {
+                        r.write("POWERPOD", spriteFile(3, {56, 19, 0, 0}));
+                    },
                     "** The required file -POWERPOD- is missing or is in error."},
-        RefusalCase{"SpriteWordNotAnInteger", [](Rig& r) { r.write("VBIK1", spriteFile(3, {12, 6, 70000, 0})); },
+        RefusalCase{"SpriteWordNotAnInteger",
+                    [](Rig& r) {
+                        r.write("VBIK1", spriteFile(3, {12, 6, 70000, 0}));
+                    },
                     "** The required file -VBIK1- is missing or is in error."},
-        RefusalCase{"SpriteCutShort", [](Rig& r) { r.write("MSLX", spriteFile(7, {12, 6, 0})); },
+        RefusalCase{"SpriteCutShort",
+                    [](Rig& r) {
+                        r.write("MSLX", spriteFile(7, {12, 6, 0}));
+                    },
                     "** The required file -MSLX- is missing or is in error."},
         // Without the hand-off file the game data file is not even looked at.
         RefusalCase{"MissingHandOffFile",
@@ -292,11 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kPleaseUsePrzr},
         RefusalCase{"ChallengeLevelZero", [](Rig& r) { r.write("CHAIN.DAT", chainFile("0", "1")); }, kPleaseUsePrzr},
         RefusalCase{"ChallengeLevelFour", [](Rig& r) { r.write("CHAIN.DAT", chainFile("4", "1")); }, kPleaseUsePrzr},
-        RefusalCase{"ChallengeLevelNotADigit", [](Rig& r) { r.write("CHAIN.DAT", chainFile("..", "1")); },
-                    kPleaseUsePrzr},
+        RefusalCase{"ChallengeLevelNotADigit", [](Rig& r) { r.write("CHAIN.DAT", chainFile("..", "1")); }, kPleaseUsePrzr},
         RefusalCase{"SkillLevelFive", [](Rig& r) { r.write("CHAIN.DAT", chainFile("2", "5")); }, kPleaseUsePrzr},
-        RefusalCase{"SkillLevelNegative", [](Rig& r) { r.write("CHAIN.DAT", chainFile("2", "-1")); },
-                    kPleaseUsePrzr},
+        RefusalCase{"SkillLevelNegative", [](Rig& r) { r.write("CHAIN.DAT", chainFile("2", "-1")); }, kPleaseUsePrzr},
         // An unquoted name item may hold a double quote: written into a top-ten table, it made
         // every later game over at that rank end on the error screen.
         RefusalCase{"NameWithADoubleQuote", [](Rig& r) { r.write("CHAIN.DAT", "-1,0,2,1,AN\"NA,5\r\n\x1a"); },
@@ -339,7 +351,8 @@ TEST_P(GameFileRefusal, ReportsTheErrorBeepsAndEndsOnAKey) {
     rig.write("CHAIN.DAT", chainFile("1", "0"));
     SpeakerLog speaker;
     const pc::Attachment speakerAttached = rig.m.sound.speaker().attach(speaker);
-    rig.m.input.hostKeyPress(testing_support::keyTyping('x').scanCode, testing_support::keyTyping('x').character);  // typed ahead
+    rig.m.input.hostKeyPress(testing_support::keyTyping('x').scanCode,
+                             testing_support::keyTyping('x').character);  // typed ahead
     bool waited = false;
     rig.later(1'000'000, [&] { waited = true; });
     rig.typeLater(testing_support::kEnter, 2'000'000);
@@ -353,9 +366,8 @@ TEST_P(GameFileRefusal, ReportsTheErrorBeepsAndEndsOnAKey) {
     const std::string code = std::to_string(c.errorCode);
     EXPECT_EQ(rig.row(1), "Error  " + code + "  accessing game filePress return to continue");
     // The beep: 800 Hz.
-    EXPECT_TRUE(std::any_of(speaker.outputs.begin(), speaker.outputs.end(), [](const pc::SpeakerOutput& o) {
-        return o.sounding && o.divisor == 1193180 / 800;
-    }));
+    EXPECT_TRUE(std::any_of(speaker.outputs.begin(), speaker.outputs.end(),
+                            [](const pc::SpeakerOutput& o) { return o.sounding && o.divisor == 1193180 / 800; }));
 }
 
 // Number index of level n's value v (1-based both): 1 + 9 (n - 1) + (v - 1).

@@ -37,7 +37,7 @@ protected:
     }
     std::string cells(int row, int column, int count) const {
         return host::screenText(rig.m)[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(column - 1),
-                                                                                   static_cast<std::size_t>(count));
+                                                                                 static_cast<std::size_t>(count));
     }
     Rig rig;
 };

@@ -79,7 +79,7 @@ TEST_F(GraphicsTest, PointsMoveTheCursorAndOffScreenPointsDrawNothing) {
     EXPECT_EQ(m.graphics.readPixel(400, 5), 0);
     m.graphics.setPoint(7, 8);
     EXPECT_EQ(m.graphics.readPixel(7, 8), 3);  // default colour 3
-    m.graphics.clearPoint(7, 8);             // default colour 0
+    m.graphics.clearPoint(7, 8);               // default colour 0
     EXPECT_EQ(m.graphics.readPixel(7, 8), 0);
 }
 
@@ -118,10 +118,14 @@ TEST_F(GraphicsTest, BadColoursAndTextModeAreRefusedWithNothingDrawn) {
     const auto text = videoBytes(m);
     pc::ImageArray image(64);
     const std::function<void()> textModeCalls[] = {
-        [&] { m.graphics.drawLine(0, 0, 5, 5); }, [&] { m.graphics.fillBox(0, 0, 5, 5); },
-        [&] { m.graphics.setPoint(1, 1); },       [&] { m.graphics.readPixel(1, 1); },
-        [&] { m.graphics.drawCircle(9, 9, 3); },  [&] { m.graphics.drawPath("m1,1"); },
-        [&] { m.graphics.captureImage(0, 0, 3, 3, image); }, [&] { m.graphics.putImage(0, 0, image); },
+        [&] { m.graphics.drawLine(0, 0, 5, 5); },
+        [&] { m.graphics.fillBox(0, 0, 5, 5); },
+        [&] { m.graphics.setPoint(1, 1); },
+        [&] { m.graphics.readPixel(1, 1); },
+        [&] { m.graphics.drawCircle(9, 9, 3); },
+        [&] { m.graphics.drawPath("m1,1"); },
+        [&] { m.graphics.captureImage(0, 0, 3, 3, image); },
+        [&] { m.graphics.putImage(0, 0, image); },
     };
     for (const auto& call : textModeCalls) EXPECT_EQ(m.trapErrors(call), pc::kIllegalFunctionCall);
     EXPECT_EQ(videoBytes(m), text);
@@ -180,7 +184,7 @@ TEST_F(GraphicsTest, BoxRowsCoverExactlyTheirSpanInEveryByteAlignment) {
     struct Case {
         int mode, left, right;
     };
-    const Case cases[] = {{1, 1, 14}, {1, 4, 7}, {1, 3, 4}, {1, 0, 319}, {1, 5, 5},
+    const Case cases[] = {{1, 1, 14}, {1, 4, 7},  {1, 3, 4}, {1, 0, 319}, {1, 5, 5},
                           {2, 3, 20}, {2, 8, 15}, {2, 7, 8}, {2, 0, 639}, {2, 633, 639}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + ": " + std::to_string(c.left) + "-" + std::to_string(c.right));
@@ -281,8 +285,7 @@ TEST_F(GraphicsTest, PathWithVariableReferencesLeavesTheCursorWhereItWas) {
     m.graphics.fillBox(0, 0, 319, 199, 3);
     m.graphics.setPoint(50, 60);
     const std::int16_t dx = 7, dy = -4;
-    const std::string commands =
-        "c0;nm+=" + pc::Graphics::variableReference(0) + ",=" + pc::Graphics::variableReference(1);
+    const std::string commands = "c0;nm+=" + pc::Graphics::variableReference(0) + ",=" + pc::Graphics::variableReference(1);
     m.graphics.drawPath(commands, {&dx, &dy});
     EXPECT_EQ(m.graphics.cursorX(), 50);
     EXPECT_EQ(m.graphics.cursorY(), 60);
@@ -300,10 +303,13 @@ TEST_F(GraphicsTest, BadPathsStopWithErrorFiveDrawingNothingMore) {
         std::string commands;
     };
     const Case cases[] = {
-        {"m10,10 x m20,20"}, {"m10,10 m20"}, {"m10,10 c4 m20,20"}, {"m10,10 m,5"},
-        {"m10,10 m=" + pc::Graphics::variableReference(3) + ",1"},          // no such variable
-        {"m10,10 m=" + std::string("\x01\x00\x00", 3) + ",1"},             // not an integer reference
-        {"m10,10 m=\x02"},                                                  // cut short
+        {"m10,10 x m20,20"},
+        {"m10,10 m20"},
+        {"m10,10 c4 m20,20"},
+        {"m10,10 m,5"},
+        {"m10,10 m=" + pc::Graphics::variableReference(3) + ",1"},  // no such variable
+        {"m10,10 m=" + std::string("\x01\x00\x00", 3) + ",1"},      // not an integer reference
+        {"m10,10 m=\x02"},                                          // cut short
         {"m10,10 m99999,1"},
     };
     for (const Case& c : cases) {
@@ -367,8 +373,11 @@ TEST_F(GraphicsTest, PutActionsCombinePixels) {
         pc::PutAction action;
         int result;  // image pixel 1 (binary 01) over screen pixel 2 (10)
     };
-    const Case cases[] = {{pc::PutAction::Xor, 3}, {pc::PutAction::Copy, 1}, {pc::PutAction::InvertedCopy, 2},
-                          {pc::PutAction::Or, 3},  {pc::PutAction::And, 0}};
+    const Case cases[] = {{pc::PutAction::Xor, 3},
+                          {pc::PutAction::Copy, 1},
+                          {pc::PutAction::InvertedCopy, 2},
+                          {pc::PutAction::Or, 3},
+                          {pc::PutAction::And, 0}};
     pc::ImageArray one(pc::imageBytes(2, 1));
     one.setWord(0, 2);
     one.setWord(1, 1);
@@ -397,8 +406,8 @@ TEST_F(GraphicsTest, PutRefusesImagesNotWhollyOnScreenOrLargerThanTheirArray) {
         int x, y;
         const pc::ImageArray* image;
     };
-    for (const Case c : {Case{305, 0, &sprite}, Case{0, 193, &sprite}, Case{-1, 0, &sprite}, Case{0, 0, &damaged},
-                         Case{0, 0, &tiny}}) {
+    for (const Case c :
+         {Case{305, 0, &sprite}, Case{0, 193, &sprite}, Case{-1, 0, &sprite}, Case{0, 0, &damaged}, Case{0, 0, &tiny}}) {
         EXPECT_EQ(m.trapErrors([&] { m.graphics.putImage(c.x, c.y, *c.image, pc::PutAction::Copy); }),
                   pc::kIllegalFunctionCall)
             << c.x << "," << c.y;
@@ -439,8 +448,8 @@ struct ImageFileTest : GraphicsTest {
 // A file of `data`, saved from segment 0xB800 offset 0x1234 (neither matters when loading).
 std::vector<std::uint8_t> imageFile(const std::vector<std::uint8_t>& data, std::size_t claimed) {
     std::vector<std::uint8_t> f(7 + data.size());
-    const std::uint8_t header[7] = {0xFD, 0x00, 0xB8, 0x34, 0x12, static_cast<std::uint8_t>(claimed & 0xFF),
-                                    static_cast<std::uint8_t>(claimed >> 8)};
+    const std::uint8_t header[7] = {
+        0xFD, 0x00, 0xB8, 0x34, 0x12, static_cast<std::uint8_t>(claimed & 0xFF), static_cast<std::uint8_t>(claimed >> 8)};
     std::copy(std::begin(header), std::end(header), f.begin());
     std::copy(data.begin(), data.end(), f.begin() + 7);
     return f;

@@ -134,7 +134,8 @@ TEST(HandOffFileParsing, DamagedFilesGiveTheirErrorsAndKeepWhatWasRead) {
 
 TEST(HandOffFileParsing, ArbitraryBytesNeverCrash) {
     std::mt19937 random(2026);
-    const std::string alphabet = "0123456789-,.\" \r\n\x1a" "E+ABz";
+    const std::string alphabet = "0123456789-,.\" \r\n\x1a"
+                                 "E+ABz";
     for (int i = 0; i < 60; ++i) {
         std::string bytes(random() % 120, ' ');
         for (char& c : bytes) c = (random() % 8 == 0) ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];

@@ -49,8 +49,8 @@ TEST(HostOptions, GoodCommandLines) {
     {
         const host::Options o =
             parseGood({"--headless", "--script", "run.script", "--clock", "2024-02-29 23:59:58", "--joystick",
-                       "--no-colour-adapter", "--audio-out", "out.wav", "--stats", "s.json", "--final-screen",
-                       "end.png", "--scale", "3", "--fullscreen", "--monitor", "composite"});
+                       "--no-colour-adapter", "--audio-out", "out.wav", "--stats", "s.json", "--final-screen", "end.png",
+                       "--scale", "3", "--fullscreen", "--monitor", "composite"});
         EXPECT_EQ(o.script, "run.script");
         ASSERT_TRUE(o.clock.has_value());
         EXPECT_EQ(o.clock->year, 2024);
@@ -146,7 +146,7 @@ struct RunOutcome {
 
 // Runs `program` of the test table on the headless host, in-process, as the runner does.
 RunOutcome runHeadless(const TempFolder& folder, const std::string& program, const std::string& script,
-                host::Options options = {}, testprograms::Log* log = nullptr) {
+                       host::Options options = {}, testprograms::Log* log = nullptr) {
     options.headless = true;
     options.realTime = false;
     options.clock = pc::CalendarTime{1986, 5, 17, 9, 30, 0};
@@ -230,8 +230,8 @@ TEST(HeadlessRun, EachModeIsShownAsTextAndAsPicture) {
 TEST(HeadlessRun, TypedKeysReachTheProgramOneAtATime) {
     TempFolder folder;
     testprograms::Log log;
-    const RunOutcome run = runHeadless(folder, "KEYS", "wait 100ms\ntype Hi!\nkey F4\nkey Enter\nexpect-text 1 1 \"Hi!\"\nkey Escape\n", {},
-                                &log);
+    const RunOutcome run = runHeadless(
+        folder, "KEYS", "wait 100ms\ntype Hi!\nkey F4\nkey Enter\nexpect-text 1 1 \"Hi!\"\nkey Escape\n", {}, &log);
     for (const auto& m : run.messages) ADD_FAILURE() << m;
     // The program ends on Escape, before the script runs out.
     EXPECT_EQ(run.status, 0);
@@ -292,7 +292,8 @@ TEST(HeadlessRun, ExitStatusesAndTheirMessages) {
         EXPECT_EQ(run.status, 3);
         EXPECT_TRUE(run.result.poweredOff);
         ASSERT_EQ(run.messages.size(), 1u);
-        EXPECT_EQ(run.messages[0], "script line 2: expected \"bd\" at row 1, column 2 but found \"bc\"; row 1 reads \"abc\"");
+        EXPECT_EQ(run.messages[0],
+                  "script line 2: expected \"bd\" at row 1, column 2 but found \"bc\"; row 1 reads \"abc\"");
     }
     {
         // Without a script the run lasts until the program ends.
@@ -303,7 +304,8 @@ TEST(HeadlessRun, ExitStatusesAndTheirMessages) {
 
 TEST(HeadlessRun, HandOffContinuesTheScriptOnTheSameMachine) {
     TempFolder folder;
-    const RunOutcome run = runHeadless(folder, "FIRST", "wait-text \"SECOND\" 1s\ndump-screen " + folder.file("s.txt") + "\n");
+    const RunOutcome run =
+        runHeadless(folder, "FIRST", "wait-text \"SECOND\" 1s\ndump-screen " + folder.file("s.txt") + "\n");
     for (const auto& m : run.messages) ADD_FAILURE() << m;
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.result.poweredOff);
@@ -335,8 +337,9 @@ TEST(HeadlessSetup, UnreadableOrBadScriptsAndOutputsAreSetupErrors) {
         host::makeHeadlessHost(options);
         ADD_FAILURE() << "a bad script was accepted";
     } catch (const host::SetupError& error) {
-        EXPECT_EQ(std::string(error.what()), folder.file("bad.script") + ":2: a duration is a whole number with ms, "
-                                                                        "s or t (clock ticks), like 250ms, 2s or 18t, not \"soon\"");
+        EXPECT_EQ(std::string(error.what()), folder.file("bad.script") +
+                                                 ":2: a duration is a whole number with ms, "
+                                                 "s or t (clock ticks), like 250ms, 2s or 18t, not \"soon\"");
     }
 
     options.script.clear();
@@ -355,9 +358,9 @@ TEST(HeadlessRun, FinalScreenAndStatisticsAtExit) {
     const std::string json = readFile(folder.file("stats.json"));
     EXPECT_NE(json.find("\"emulatedSeconds\": 2.000,"), std::string::npos) << json;
     EXPECT_NE(json.find("\"clockTicks\": 36,"), std::string::npos) << json;
-    for (const char* key : {"\"wallSeconds\"", "\"cpuSeconds\"", "\"gameTicks\"", "\"tickPeriodMs\": {\"mean\"",
-                            "\"framesPresented\": 0", "\"presentIntervalMs\": {\"mean\"", "\"audioUnderruns\": 0",
-                            "\"audioLatencyMs\": 0.000"})
+    for (const char* key :
+         {"\"wallSeconds\"", "\"cpuSeconds\"", "\"gameTicks\"", "\"tickPeriodMs\": {\"mean\"", "\"framesPresented\": 0",
+          "\"presentIntervalMs\": {\"mean\"", "\"audioUnderruns\": 0", "\"audioLatencyMs\": 0.000"})
         EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
     EXPECT_EQ(json.find("\"gameTicks\": 0,"), std::string::npos) << "SPIN marks its ticks: " << json;
 
@@ -381,11 +384,12 @@ TEST(HeadlessRun, ScreenshotsShowWhatTheMonitorShows) {
         host::Options options;
         options.monitor = choice;
         options.finalScreen = folder.file("end.png");
-        const RunOutcome run = runHeadless(folder, "MODES",
-                                           "wait-text \"80 COLUMNS\" 5s\nkey Space\nwait-text \"40 COLUMNS\" 5s\n"
-                                           "key Space\nwait-text \"MODE 1\" 5s\nscreenshot " +
-                                               folder.file("shown.png") + "\nscreenshot " + folder.file("raw.png") + " raw\n",
-                                           options);
+        const RunOutcome run =
+            runHeadless(folder, "MODES",
+                        "wait-text \"80 COLUMNS\" 5s\nkey Space\nwait-text \"40 COLUMNS\" 5s\n"
+                        "key Space\nwait-text \"MODE 1\" 5s\nscreenshot " +
+                            folder.file("shown.png") + "\nscreenshot " + folder.file("raw.png") + " raw\n",
+                        options);
         for (const auto& m : run.messages) ADD_FAILURE() << m;
         const auto shown = readPng(folder.file("shown.png"));
         const auto raw = readPng(folder.file("raw.png"));
@@ -418,7 +422,8 @@ TEST(HeadlessRun, AudioOutRendersTheSpeakerInEmulatedTime) {
     // The beep is heard: some sample is far from silence.
     bool loud = false;
     for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
-        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[i]) | static_cast<std::uint8_t>(wav[i + 1]) << 8);
+        const auto sample =
+            static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[i]) | static_cast<std::uint8_t>(wav[i + 1]) << 8);
         if (sample > 4000 || sample < -4000) loud = true;
     }
     EXPECT_TRUE(loud);

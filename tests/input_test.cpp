@@ -48,15 +48,9 @@ TEST(InputTraps, EventSequences) {
         {"switching off discards a press that arrived while stopped",
          {on(1), stop(1), press(1), off(1), on(1), poll(), poll()},
          {}},
-        {"a press while off is ignored, not remembered",
-         {press(3), on(3), poll(), poll()},
-         {}},
-        {"stopping an idle trap records presses for later",
-         {stop(4), press(4), poll(), on(4), poll()},
-         {4}},
-        {"presses while pending are not counted",
-         {on(2), press(2), press(2), poll(), poll()},
-         {2}},
+        {"a press while off is ignored, not remembered", {press(3), on(3), poll(), poll()}, {}},
+        {"stopping an idle trap records presses for later", {stop(4), press(4), poll(), on(4), poll()}, {4}},
+        {"presses while pending are not counted", {on(2), press(2), press(2), poll(), poll()}, {2}},
         {"one event per poll point, in order of occurrence",
          {on(1), on(11), on(14), press(14), press(1), press(11), poll(), poll(), poll(), poll()},
          {14, 1, 11}},
@@ -339,7 +333,7 @@ TEST(InputGamePort, StickReadsComeFromTheLastSample) {
     EXPECT_EQ(m.input.readStick(1), 0);  // no sample yet
     m.input.hostAxis(0, 10);
     m.input.hostAxis(1, 20);
-    m.input.hostAxis(2, 300);  // past the scale
+    m.input.hostAxis(2, 300);            // past the scale
     EXPECT_EQ(m.input.readStick(1), 0);  // still the power-on sample
     EXPECT_EQ(m.input.readStick(0), 10);
     m.input.hostAxis(1, 99);

@@ -32,14 +32,14 @@ TEST(DirectionTest, TwoThirdsOfTheWayFromTheCentreWithTheComparisonThatTellsTheS
         const char* printed;
     };
     const Case cases[] = {
-        {190, 100, ">", 160, "> 160 "},  // east: 100 + 90 x 0.6667 = 160.003
-        {10, 100, "<", 40, "< 40 "},     // north: 100 - 90 x 0.6667 = 39.997
-        {100, 100, ">", 100, "> 100 "},  // no travel at all reads as ">"
-        {0, 255, "<", 85, "< 85 "},      // 255 - 170.0085
-        {255, 0, ">", 170, "> 170 "},    // 170.0085
-        {-200, 10, "<", -130, "<-130 "}, // a negative limit prints its sign in the blank's place
-        {3, 0, ">", 2, "> 2 "},          // 2.0001
-        {2, 5, "<", 3, "< 3 "},          // 5 - 2.0001 = 2.9999
+        {190, 100, ">", 160, "> 160 "},   // east: 100 + 90 x 0.6667 = 160.003
+        {10, 100, "<", 40, "< 40 "},      // north: 100 - 90 x 0.6667 = 39.997
+        {100, 100, ">", 100, "> 100 "},   // no travel at all reads as ">"
+        {0, 255, "<", 85, "< 85 "},       // 255 - 170.0085
+        {255, 0, ">", 170, "> 170 "},     // 170.0085
+        {-200, 10, "<", -130, "<-130 "},  // a negative limit prints its sign in the blank's place
+        {3, 0, ">", 2, "> 2 "},           // 2.0001
+        {2, 5, "<", 3, "< 3 "},           // 5 - 2.0001 = 2.9999
     };
     for (const Case& c : cases) {
         LoaderRig rig;
@@ -102,7 +102,8 @@ void schedulePlayer(LoaderRig& rig, const Player& player) {
 // under it is written anew.
 class PromptLog {
 public:
-    explicit PromptLog(pc::Machine& m) : looker_(20'000, [this, &m](pc::Micros) { look(m); }), attached_(m.attach(looker_)) {}
+    explicit PromptLog(pc::Machine& m)
+        : looker_(20'000, [this, &m](pc::Micros) { look(m); }), attached_(m.attach(looker_)) {}
     std::vector<std::string> prompts;
 
 private:
@@ -147,11 +148,13 @@ TEST(Calibration, TheButtonAndFivePositionsMakeTheSettingsFile) {
          {2, 3, 2, 6, 2, "<", 90, 2, ">", 210, 3, "<", 123, 3, "<", 63},
          "Joystick B in use",
          "2,3,2,6,2,\"<\",90,2,\">\",210,3,\"<\",123,3,\"<\",63\r\n\x1A"},
-        {"A, button 1", {pc::JoyButton::A1, {{128, 128}, {255, 128}, {0, 128}, {128, 0}, {128, 255}}},
+        {"A, button 1",
+         {pc::JoyButton::A1, {{128, 128}, {255, 128}, {0, 128}, {128, 0}, {128, 255}}},
          {0, 1, 0, 4, 0, ">", 213, 0, "<", 43, 1, "<", 43, 1, ">", 213},
          "Joystick A in use",
          "0,1,0,4,0,\">\",213,0,\"<\",43,1,\"<\",43,1,\">\",213\r\n\x1A"},
-        {"B, button 2", {pc::JoyButton::B2, {{128, 128}, {255, 128}, {0, 128}, {128, 0}, {128, 255}}},
+        {"B, button 2",
+         {pc::JoyButton::B2, {{128, 128}, {255, 128}, {0, 128}, {128, 0}, {128, 255}}},
          {2, 3, 6, 2, 2, ">", 213, 2, "<", 43, 3, "<", 43, 3, ">", 213},
          "Joystick B in use",
          "2,3,6,2,2,\">\",213,2,\"<\",43,3,\"<\",43,3,\">\",213\r\n\x1A"},
@@ -281,8 +284,7 @@ TEST(CalibrationRun, TheMenuKeyCalibratesAndTheGameGetsTheResult) {
 
     const std::string calibration = "0,1,4,0,0,\">\",167,0,\"<\",40,1,\"<\",38,1,\">\",202\r\n";
     EXPECT_EQ(presentation::readBytes(play.file("STICK.DAT")), calibration + "\x1A");
-    EXPECT_EQ(presentation::readBytes(play.file("CHAIN.DAT")),
-              "-1,-1,1,0,\"ANNA      \",2\r\n" + calibration + "\x1A");
+    EXPECT_EQ(presentation::readBytes(play.file("CHAIN.DAT")), "-1,-1,1,0,\"ANNA      \",2\r\n" + calibration + "\x1A");
     presentation::expectGolden("calibration_screen.txt", presentation::readBytes(play.file("calibration_screen.txt")));
 }
 

@@ -25,9 +25,9 @@ const std::string kNoCalibration = "0,0,0,0,0,\"\",0,0,\"\",0,0,\"\",0,0,\"\",0\
 // A player record of USER.DAT as the loader saves a new player: best score 0, no date.
 std::string newPlayerRecord(const std::string& name, const std::string& flagsAndLevels) {
     std::string r = name + std::string(10 - name.size(), ' ');
-    r += flagsAndLevels.substr(0, 4);            // sound, joystick
-    r += std::string(4, '\0');                   // best score 0
-    r += flagsAndLevels.substr(4, 4);            // challenge, skill
+    r += flagsAndLevels.substr(0, 4);  // sound, joystick
+    r += std::string(4, '\0');         // best score 0
+    r += flagsAndLevels.substr(4, 4);  // challenge, skill
     r += "* No Date ";
     return r;
 }
@@ -138,9 +138,8 @@ TEST(LoaderRun, ANewPlayerIsSavedAndHandedToTheGame) {
     const SystemRun run = loadertest::runSystem(folder, "new_player.script");
     expectReachedTheGame(run);
     // The header count 1, then record 2 with the settings chosen.
-    EXPECT_EQ(folder.read("USER.DAT"),
-              std::string("\x01\x00", 2) + std::string(30, '\0') +
-                  newPlayerRecord("ANNA", std::string("\xFF\xFF\x00\x00\x02\x00\x01\x00", 8)));
+    EXPECT_EQ(folder.read("USER.DAT"), std::string("\x01\x00", 2) + std::string(30, '\0') +
+                                           newPlayerRecord("ANNA", std::string("\xFF\xFF\x00\x00\x02\x00\x01\x00", 8)));
     EXPECT_EQ(folder.read("CHAIN.DAT"), "-1,0,2,1,\"ANNA      \",2" + kEnd);
     EXPECT_FALSE(folder.read("RGB").has_value());
 }
@@ -250,8 +249,7 @@ TEST(LoaderRun, AGamePortSwitchesTheJoystickOnAndAShortStickFileKeepsWhatItHolds
     options.joystick = true;
     const SystemRun run = loadertest::runSystem(folder, "game_port.script", options);
     expectReachedTheGame(run);
-    EXPECT_EQ(folder.read("CHAIN.DAT"),
-              "-1,-1,1,0,\"ANNA      \",2\r\n0,1,4,0,2,\"\",0,0,\"\",0,0,\"\",0,0,\"\",0" + kEnd);
+    EXPECT_EQ(folder.read("CHAIN.DAT"), "-1,-1,1,0,\"ANNA      \",2\r\n0,1,4,0,2,\"\",0,0,\"\",0,0,\"\",0,0,\"\",0" + kEnd);
 }
 
 }  // namespace

@@ -291,12 +291,12 @@ TEST(Intro, TheSoundKeyActsAtTheNextToneAndTheOtherMenuKeysAreOff) {
     // While the sound is off the last tone keeps sounding: the speaker does not change at all.
     ASSERT_GT(soundOnUs, soundOffUs);
     const auto& changes = rig.speaker.changes;
-    const bool quiet = std::none_of(changes.begin(), changes.end(), [&](const auto& c) {
-        return c.at > soundOffUs + 10'000 && c.at < soundOnUs;
-    });
+    const bool quiet = std::none_of(changes.begin(), changes.end(),
+                                    [&](const auto& c) { return c.at > soundOffUs + 10'000 && c.at < soundOnUs; });
     EXPECT_TRUE(quiet);
     ASSERT_FALSE(changes.empty());
-    const auto lastBefore = std::find_if(changes.rbegin(), changes.rend(), [&](const auto& c) { return c.at <= soundOffUs + 10'000; });
+    const auto lastBefore =
+        std::find_if(changes.rbegin(), changes.rend(), [&](const auto& c) { return c.at <= soundOffUs + 10'000; });
     ASSERT_NE(lastBefore, changes.rend());
     EXPECT_TRUE(lastBefore->sounding);
     // Once it is on again the sparks sound, until the closing screen silences them.
@@ -312,14 +312,18 @@ TEST(Intro, TheSoundKeyActsAtTheNextToneAndTheOtherMenuKeysAreOff) {
 TEST(Intro, TheSkipKeyGoesToTheLettersOnce) {
     struct Case {
         const char* name;
-        IntroPhase pressIn;   // first press, 300 ms into this phase
+        IntroPhase pressIn;  // first press, 300 ms into this phase
         pc::Micros afterUs;
         std::vector<IntroPhase> phases;
     };
     const Case cases[] = {
-        {"bike and missile", IntroPhase::BikeAndMissile, 300'000,
+        {"bike and missile",
+         IntroPhase::BikeAndMissile,
+         300'000,
          {IntroPhase::SetUp, IntroPhase::BikeAndMissile, IntroPhase::Letters, IntroPhase::Bursts, IntroPhase::Closing}},
-        {"bursts", IntroPhase::Bursts, 1'500'000,
+        {"bursts",
+         IntroPhase::Bursts,
+         1'500'000,
          {IntroPhase::SetUp, IntroPhase::BikeAndMissile, IntroPhase::Letters, IntroPhase::Bursts, IntroPhase::Letters,
           IntroPhase::Bursts, IntroPhase::Closing}},
         {"closing screen", IntroPhase::Closing, 300'000, kAllPhases},

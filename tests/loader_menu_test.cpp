@@ -35,22 +35,14 @@ TEST(Menu, TheWholeScreenForAPlayerOnFile) {
     loader::drawMenuValues(b.l);
     const auto rows = host::screenText(b.m);
     const std::pair<int, std::string> expected[] = {
-        {9, "(F1)  Sound turned on....... No         "},
-        {10, "(F2)  Use a joystick........ Yes        "},
-        {11, "                                        "},
-        {12, "(F3)  Challenge Level....... 3          "},
-        {13, "                       (Expert)         "},
-        {14, "(F4)  Skill Level........... 2          "},
-        {15, "                       Blue Rider.      "},
-        {16, "(F5)  Start the game                    "},
-        {17, "(F6)  Quit, Return to system            "},
-        {18, "                                        "},
-        {19, "High score: 12345                       "},
-        {20, "      Date: 05-17-1986                  "},
-        {21, "                                        "},
-        {22, "(F7) Calibrate Joystick                 "},
-        {23, "                                        "},
-        {24, "(F8) Monitor type.......... RGB         "},
+        {9, "(F1)  Sound turned on....... No         "},  {10, "(F2)  Use a joystick........ Yes        "},
+        {11, "                                        "}, {12, "(F3)  Challenge Level....... 3          "},
+        {13, "                       (Expert)         "}, {14, "(F4)  Skill Level........... 2          "},
+        {15, "                       Blue Rider.      "}, {16, "(F5)  Start the game                    "},
+        {17, "(F6)  Quit, Return to system            "}, {18, "                                        "},
+        {19, "High score: 12345                       "}, {20, "      Date: 05-17-1986                  "},
+        {21, "                                        "}, {22, "(F7) Calibrate Joystick                 "},
+        {23, "                                        "}, {24, "(F8) Monitor type.......... RGB         "},
         {25, "                                        "},
     };
     for (const auto& [row, text] : expected) EXPECT_EQ(rows[static_cast<std::size_t>(row - 1)], text) << "row " << row;
@@ -70,11 +62,8 @@ TEST(Menu, RankColoursOfEverySkillLevel) {
         std::uint8_t nameColour;  // the rank name, blinking
     };
     const Case cases[] = {
-        {0, "Red Rider.       ", 0x0C, 0x8C},
-        {1, "White Rider.     ", 0x0F, 0x8F},
-        {2, "Blue Rider.      ", 0x09, 0x89},
-        {3, "Gray Rider.      ", 0x07, 0x87},
-        {4, "Black Rider.     ", 0x70, 0xF0},  // black on grey
+        {0, "Red Rider.       ", 0x0C, 0x8C}, {1, "White Rider.     ", 0x0F, 0x8F}, {2, "Blue Rider.      ", 0x09, 0x89},
+        {3, "Gray Rider.      ", 0x07, 0x87}, {4, "Black Rider.     ", 0x70, 0xF0},  // black on grey
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skill);

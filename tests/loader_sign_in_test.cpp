@@ -11,8 +11,8 @@ namespace fs = std::filesystem;
 using testing_support::Key;
 using loadertest::LoaderBench;
 
-constexpr Key kEnter{28, 13}, kBackspace{14, 8}, kEscape{1, 27}, kTab{15, 9}, kLeft{75, 0}, kF1{59, 0},
-    kHome{71, 0}, kCtrlA{30, 1};
+constexpr Key kEnter{28, 13}, kBackspace{14, 8}, kEscape{1, 27}, kTab{15, 9}, kLeft{75, 0}, kF1{59, 0}, kHome{71, 0},
+    kCtrlA{30, 1};
 
 // The keys that type `text` (the scan code does not matter to the editor).
 std::vector<Key> typing(const std::string& text) {
@@ -47,8 +47,8 @@ TEST(NameField, KeySequences) {
          "ABCDEFGHIK", "ABCDEFGHIK", 0},
         {"Backspace on an empty field is silent", std::vector{kBackspace, kBackspace} + typing("ab") + std::vector{kEnter},
          "AB", "AB        ", 0},
-        {"Backspace steps back over the last character", typing("abc") + std::vector{kBackspace} + typing("d") + std::vector{kEnter},
-         "ABD", "ABD       ", 0},
+        {"Backspace steps back over the last character",
+         typing("abc") + std::vector{kBackspace} + typing("d") + std::vector{kEnter}, "ABD", "ABD       ", 0},
         {"Escape, Tab and other control characters beep",
          std::vector{kEscape} + typing("a") + std::vector{kTab, kCtrlA, kEnter}, "A", "A         ", 3},
         {"cursor and function keys do nothing", std::vector{kLeft, kF1, kHome} + typing("z") + std::vector{kEnter}, "Z",
@@ -129,11 +129,10 @@ TEST(SignIn, FindsPlayersOnFileOrAllotsTheNextRecord) {
         bool found;
     };
     const Case cases[] = {
-        {"bob", 3, 3, true},         // typed in lower case, stored in upper case
-        {"bob ", 3, 3, true},        // a trailing blank pads like the others
-        {" bob", 5, 4, false},       // a leading one does not
-        {"carol", 4, 3, true},
-        {"anna", 5, 4, false},       // "ANN" is not "ANNA"
+        {"bob", 3, 3, true},                           // typed in lower case, stored in upper case
+        {"bob ", 3, 3, true},                          // a trailing blank pads like the others
+        {" bob", 5, 4, false},                         // a leading one does not
+        {"carol", 4, 3, true}, {"anna", 5, 4, false},  // "ANN" is not "ANNA"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -40,7 +40,8 @@ TEST(MachineRandom, FollowsTheGeneratorExactly) {
     pc::Machine m;
     m.seedRandom(0);
     // The seed keeps its low byte (5) and takes 0 as its upper 16 bits.
-    const double expected = ((5.0 * 214013 + 1744579) - 16777216.0 * std::floor((5.0 * 214013 + 1744579) / 16777216.0)) / 16777216.0;
+    const double expected =
+        ((5.0 * 214013 + 1744579) - 16777216.0 * std::floor((5.0 * 214013 + 1744579) / 16777216.0)) / 16777216.0;
     EXPECT_FLOAT_EQ(m.randomReal(), static_cast<float>(expected));
 }
 
@@ -140,8 +141,7 @@ TEST(MachineHandOff, TheOtherProgramMustBeInTheProgramFolderUnlessEveryProgramIs
             m.handOff(program);
         } catch (const pc::HandOff& h) {
             return "hand-off to " + h.program;
-        } catch (const pc::ProgramExit&) {
-        }
+        } catch (const pc::ProgramExit&) {}
         return notice;
     };
     const auto inFolder = [&](pc::Machine& m) { m.setProgramFolder(folder.path().string()); };

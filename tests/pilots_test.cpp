@@ -39,7 +39,7 @@ TEST(Pilots, FirstLevelsStayWinnable) {
     // The expert clears the first levels of both ends of the challenge range every time; the
     // beginner the first level at challenge level 1 most of the time.
     const Case cases[] = {
-        {"expert", 1, 1, 3, 3}, {"expert", 1, 3, 3, 3}, {"expert", 3, 2, 3, 3},
+        {"expert", 1, 1, 3, 3},  {"expert", 1, 3, 3, 3},   {"expert", 3, 2, 3, 3},
         {"skilled", 1, 2, 3, 2}, {"beginner", 1, 1, 4, 3},
     };
     for (const Case& c : cases) {

@@ -22,8 +22,8 @@ std::string fixture(const std::string& name) {
 
 std::string header(std::int16_t count, char filler = '\0') { return pc::encodeInteger(count) + std::string(30, filler); }
 
-std::string player(const std::string& name, float score = 0, const std::string& date = "* No Date ", std::int16_t sound = -1,
-                   std::int16_t joystick = 0, std::int16_t challenge = 1, std::int16_t skill = 0) {
+std::string player(const std::string& name, float score = 0, const std::string& date = "* No Date ",
+                   std::int16_t sound = -1, std::int16_t joystick = 0, std::int16_t challenge = 1, std::int16_t skill = 0) {
     std::string r = name;
     r.resize(10, ' ');
     r += pc::encodeInteger(sound) + pc::encodeInteger(joystick) + pc::encodeReal(score) + pc::encodeInteger(challenge) +
@@ -58,8 +58,8 @@ TEST_F(PlayerRecordsTest, CreateSaveAndUpdateGiveTheExpectedFile) {
 }
 
 TEST_F(PlayerRecordsTest, LookupFindsTheFirstEqualNameAndWritesNothing) {
-    const std::string file = header(3) + player("BOB", 500, "03-04-1985", 0, -1, 3, 2) + player("ANNA", 7) +
-                             player("BOB", 900);
+    const std::string file =
+        header(3) + player("BOB", 500, "03-04-1985", 0, -1, 3, 2) + player("ANNA", 7) + player("BOB", 900);
     put("user.dat", file);
     auto lookup = shared::lookUpPlayer(machine, "BOB       ");
     EXPECT_EQ(lookup.recordNumber, 2);
@@ -160,8 +160,8 @@ TEST(BestScoreUpdate, Cases) {
     const std::string today = "01-01-1984";
     const std::string two = header(2) + player("ANNA") + player("BOB", 800, "07-07-1984", 0, -1, 3, 4);
     const std::vector<UpdateCase> cases = {
-        {"a first game sets a score of 0 and the date", two, 2, 0, true, header(2) + player("ANNA", 0, today) +
-                                                                            player("BOB", 800, "07-07-1984", 0, -1, 3, 4)},
+        {"a first game sets a score of 0 and the date", two, 2, 0, true,
+         header(2) + player("ANNA", 0, today) + player("BOB", 800, "07-07-1984", 0, -1, 3, 4)},
         {"a better score", two, 3, 900, true, header(2) + player("ANNA") + player("BOB", 900, today, 0, -1, 3, 4)},
         {"an equal score renews the date", two, 3, 800, true,
          header(2) + player("ANNA") + player("BOB", 800, today, 0, -1, 3, 4)},
@@ -171,9 +171,9 @@ TEST(BestScoreUpdate, Cases) {
         {"a negative record", two, -1, 1e6f, false, ""},
         {"beyond the count", two + player("CARL"), 4, 1e6f, false, ""},
         {"a negative count has no players", header(-1) + player("ANNA"), 2, 1e6f, false, ""},
-        {"the other bytes are written back as read", header(1) + std::string(14, '\x07') + pc::encodeReal(5) +
-                                                         std::string(4, '\x09') + "xxxxxxxxxx",
-         2, 5, true, header(1) + std::string(14, '\x07') + pc::encodeReal(5) + std::string(4, '\x09') + today},
+        {"the other bytes are written back as read",
+         header(1) + std::string(14, '\x07') + pc::encodeReal(5) + std::string(4, '\x09') + "xxxxxxxxxx", 2, 5, true,
+         header(1) + std::string(14, '\x07') + pc::encodeReal(5) + std::string(4, '\x09') + today},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

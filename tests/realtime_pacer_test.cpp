@@ -41,15 +41,16 @@ struct PacedMachine {
     pc::Attachment pacing;
     Clock::time_point start;
     PacedMachine(pc::Micros stepUs = 2000)
-        : pacer(machine.now(), [this](microseconds w) {
-              if (pump(w)) pacer.stopWaiting();
-          }, stepUs, [this] { return wall(); }),
+        : pacer(
+              machine.now(),
+              [this](microseconds w) {
+                  if (pump(w)) pacer.stopWaiting();
+              },
+              stepUs, [this] { return wall(); }),
           pacing(machine.attach(pacer)) {
         start = wall.now;
     }
-    pc::Micros wallElapsedUs() const {
-        return std::chrono::duration_cast<microseconds>(wall.now - start).count();
-    }
+    pc::Micros wallElapsedUs() const { return std::chrono::duration_cast<microseconds>(wall.now - start).count(); }
 };
 
 TEST(RealTimePacer, NeverLetsEmulatedTimeRunAheadOfTheWallClock) {

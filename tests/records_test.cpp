@@ -39,7 +39,7 @@ struct MbfCase {
 };
 
 TEST(MbfSingle, EncodesAndDecodesExactly) {
-    const float smallestNormal = FLT_MIN;                                    // 2^-126
+    const float smallestNormal = FLT_MIN;                                        // 2^-126
     const float largestFitting = std::ldexp(2.0f - std::ldexp(1.0f, -23), 126);  // just below 2^127
     const std::vector<MbfCase> cases = {
         {0.0f, bytes({0, 0, 0, 0})},
@@ -84,7 +84,8 @@ TEST(MbfSingle, DecodingEdgeBytes) {
     EXPECT_EQ(pc::decodeReal(machine, bytes({0, 0, 0, 0x02})), std::ldexp(1.0f, -127));
     EXPECT_EQ(pc::decodeReal(machine, bytes({0, 0, 0x80, 0x01})), -std::ldexp(1.0f, -128));
     // The largest MBF value decodes without overflow; extra bytes are ignored.
-    EXPECT_EQ(pc::decodeReal(machine, bytes({0xFF, 0xFF, 0x7F, 0xFF, 0x55})), std::ldexp(2.0f - std::ldexp(1.0f, -23), 126));
+    EXPECT_EQ(pc::decodeReal(machine, bytes({0xFF, 0xFF, 0x7F, 0xFF, 0x55})),
+              std::ldexp(2.0f - std::ldexp(1.0f, -23), 126));
 }
 
 TEST(MbfSingle, EveryFittingSingleRoundTrips) {
@@ -103,8 +104,8 @@ TEST(MbfSingle, EveryFittingSingleRoundTrips) {
 TEST(MbfInteger, LittleEndianSixteenBits) {
     pc::Machine machine;
     const std::vector<std::pair<std::int16_t, std::string>> cases = {
-        {0, bytes({0, 0})}, {1, bytes({1, 0})}, {258, bytes({2, 1})}, {-1, bytes({0xFF, 0xFF})},
-        {32767, bytes({0xFF, 0x7F})}, {-32768, bytes({0x00, 0x80})}};
+        {0, bytes({0, 0})},        {1, bytes({1, 0})},           {258, bytes({2, 1})},
+        {-1, bytes({0xFF, 0xFF})}, {32767, bytes({0xFF, 0x7F})}, {-32768, bytes({0x00, 0x80})}};
     for (const auto& [value, encoded] : cases) {
         EXPECT_EQ(pc::encodeInteger(value), encoded) << value;
         EXPECT_EQ(pc::decodeInteger(machine, encoded + "zz"), value) << value;
@@ -124,9 +125,17 @@ TEST(RecordEncodings, ShortStringsAreError5) {
 // ---- Numbers -------------------------------------------------------------------------------------
 
 TEST(Numbers, RoundingHalvesAwayFromZeroWithin16Bits) {
-    const std::vector<std::pair<double, std::optional<std::int16_t>>> cases = {
-        {2.5, 3}, {-2.5, -3}, {0.49, 0}, {-0.5, -1}, {1.5, 2}, {32767.4, 32767}, {-32768.4, -32768},
-        {32767.5, std::nullopt}, {-32768.5, std::nullopt}, {1e30, std::nullopt}, {NAN, std::nullopt}};
+    const std::vector<std::pair<double, std::optional<std::int16_t>>> cases = {{2.5, 3},
+                                                                               {-2.5, -3},
+                                                                               {0.49, 0},
+                                                                               {-0.5, -1},
+                                                                               {1.5, 2},
+                                                                               {32767.4, 32767},
+                                                                               {-32768.4, -32768},
+                                                                               {32767.5, std::nullopt},
+                                                                               {-32768.5, std::nullopt},
+                                                                               {1e30, std::nullopt},
+                                                                               {NAN, std::nullopt}};
     for (const auto& [value, expected] : cases) EXPECT_EQ(pc::roundToInteger(value), expected) << value;
 
     pc::Machine machine;
@@ -135,11 +144,23 @@ TEST(Numbers, RoundingHalvesAwayFromZeroWithin16Bits) {
 }
 
 TEST(Numbers, RealTextHasSevenSignificantDigitsAndNoBlanks) {
-    const std::vector<std::pair<float, std::string>> cases = {
-        {0.0f, "0"}, {1250.0f, "1250"}, {-3.0f, "-3"}, {40000.0f, "40000"}, {9999999.0f, "9999999"},
-        {0.5f, ".5"}, {-0.5f, "-.5"}, {0.0125f, ".0125"}, {123.45f, "123.45"}, {2.5f, "2.5"},
-        {2.5e7f, "2.5E+07"}, {16777216.0f, "1.677722E+07"}, {0.001f, "1E-03"}, {-1.5e-5f, "-1.5E-05"},
-        {999999.97f, "1000000"}, {1.0f / 3.0f, ".3333333"}, {std::numeric_limits<float>::infinity(), "1.701412E+38"}};
+    const std::vector<std::pair<float, std::string>> cases = {{0.0f, "0"},
+                                                              {1250.0f, "1250"},
+                                                              {-3.0f, "-3"},
+                                                              {40000.0f, "40000"},
+                                                              {9999999.0f, "9999999"},
+                                                              {0.5f, ".5"},
+                                                              {-0.5f, "-.5"},
+                                                              {0.0125f, ".0125"},
+                                                              {123.45f, "123.45"},
+                                                              {2.5f, "2.5"},
+                                                              {2.5e7f, "2.5E+07"},
+                                                              {16777216.0f, "1.677722E+07"},
+                                                              {0.001f, "1E-03"},
+                                                              {-1.5e-5f, "-1.5E-05"},
+                                                              {999999.97f, "1000000"},
+                                                              {1.0f / 3.0f, ".3333333"},
+                                                              {std::numeric_limits<float>::infinity(), "1.701412E+38"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(pc::realText(value), text) << value;
 }
 
@@ -156,9 +177,9 @@ TEST(Numbers, WholeValuesASingleHoldsAreWrittenInFull) {
 }
 
 TEST(Numbers, ParsingANumberItem) {
-    const std::vector<std::pair<std::string, double>> cases = {
-        {"", 0}, {"   ", 0}, {"  12", 12}, {"-.5", -0.5}, {"+7", 7}, {"12abc", 12}, {"1E2", 100}, {"1.5D1", 15},
-        {"2E", 2}, {"-", 0}, {"1E-400", 0}};
+    const std::vector<std::pair<std::string, double>> cases = {{"", 0},   {"   ", 0},    {"  12", 12}, {"-.5", -0.5},
+                                                               {"+7", 7}, {"12abc", 12}, {"1E2", 100}, {"1.5D1", 15},
+                                                               {"2E", 2}, {"-", 0},      {"1E-400", 0}};
     for (const auto& [text, value] : cases) EXPECT_EQ(pc::parseNumber(text), value) << text;
     EXPECT_TRUE(std::isinf(pc::parseNumber("1E999")));
     EXPECT_TRUE(std::isinf(pc::parseNumber("-1E00000000009999")));

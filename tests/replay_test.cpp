@@ -45,8 +45,8 @@ host::Replay sampleReplay() {
     r.programs = {"PRZR"};
     r.files = {{"USER.DAT", std::string("AB\0\xff\x1a\r\n", 7)}, {"RGB", ""}, {"red1.scr", "x"}};
     using Kind = pc::HostInput::Kind;
-    r.inputs = {{0, Kind::Axis, 0, -1},      {5, Kind::Key, 28, 13},     {5, Kind::Button, 3, 1},
-                {900, Kind::Axis, 3, 255},   {900, Kind::Key, 59, 0},    {1200, Kind::Button, 3, 0}};
+    r.inputs = {{0, Kind::Axis, 0, -1},    {5, Kind::Key, 28, 13},  {5, Kind::Button, 3, 1},
+                {900, Kind::Axis, 3, 255}, {900, Kind::Key, 59, 0}, {1200, Kind::Button, 3, 0}};
     r.end = host::ReplayEnd{5000, false, 1};
     r.left = {{"USER.DAT", 64, 42}, {"CHAIN.DAT", 0, 7}};
     r.screen = 0xffffffffffffffffu;
@@ -85,7 +85,8 @@ TEST(ReplayFile, ReadsBackWhatItWrites) {
 
 TEST(ReplayFile, Base64AsTheStandardSpellsIt) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff", 2), "AP8="}};
+        {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff", 2), "AP8="}};
     for (const auto& [bytes, text] : vectors) {
         EXPECT_EQ(host::base64Encode(bytes), text);
         EXPECT_EQ(host::base64Decode(text), bytes);
@@ -476,8 +477,7 @@ TEST(ReplayCheck, AReplayCutShortRunsOnAfterItsLastInputAndSaysSo) {
     options.finalScreen = (r.out.path() / "cut.txt").string();
     const Outcome outcome = replay(r.out.path() / "cut.replay", r.folder.path(), options);
     EXPECT_EQ(outcome.status, 0) << outcome.allMessages();
-    EXPECT_NE(outcome.allMessages().find("has no end (the recorded run was cut short); it ran on 10 s"),
-              std::string::npos)
+    EXPECT_NE(outcome.allMessages().find("has no end (the recorded run was cut short); it ran on 10 s"), std::string::npos)
         << outcome.allMessages();
     EXPECT_NE(readBytes(options.finalScreen).find("Input Player's name"), std::string::npos)
         << "the answer was the last input: the loader asks for the name again";

@@ -26,12 +26,11 @@ TEST(ScriptKeys, NamesAndCharactersGiveScanCodeAndCharacter) {
         KeyPress press;
     };
     const Case cases[] = {
-        {"F1", {59, 0}},       {"f10", {68, 0}},         {"Up", {72, 0}},         {"LEFT", {75, 0}},
-        {"Right", {77, 0}},    {"Down", {80, 0}},        {"Enter", {28, 13}},     {"Backspace", {14, 8}},
-        {"Tab", {15, 9}},      {"Escape", {1, 27}},      {"Space", {57, 32}},     {"a", {30, 'a'}},
-        {"A", {30, 'A'}},      {"z", {44, 'z'}},         {"1", {2, '1'}},         {"0", {11, '0'}},
-        {"!", {2, '!'}},       {"#", {4, '#'}},          {"\"", {40, '"'}},       {"?", {53, '?'}},
-        {"~", {41, '~'}},      {"\xC3\xA9", {0, 0x82}},  // é: no key of its own, typed as code 130
+        {"F1", {59, 0}},     {"f10", {68, 0}},        {"Up", {72, 0}},        {"LEFT", {75, 0}}, {"Right", {77, 0}},
+        {"Down", {80, 0}},   {"Enter", {28, 13}},     {"Backspace", {14, 8}}, {"Tab", {15, 9}},  {"Escape", {1, 27}},
+        {"Space", {57, 32}}, {"a", {30, 'a'}},        {"A", {30, 'A'}},       {"z", {44, 'z'}},  {"1", {2, '1'}},
+        {"0", {11, '0'}},    {"!", {2, '!'}},         {"#", {4, '#'}},        {"\"", {40, '"'}}, {"?", {53, '?'}},
+        {"~", {41, '~'}},    {"\xC3\xA9", {0, 0x82}},  // é: no key of its own, typed as code 130
     };
     for (const Case& c : cases) {
         const auto press = host::keyNamed(c.name);
@@ -47,9 +46,8 @@ TEST(ScriptParse, EachCommandAndItsArguments) {
         const ScriptStep s = parseOne("type Hi there, #1!");
         EXPECT_EQ(s.op, ScriptOp::Type);
         // The rest of the line as written: "#" is typed, not a comment.
-        const std::vector<KeyPress> expected = {{35, 'H'}, {23, 'i'}, {57, ' '}, {20, 't'}, {35, 'h'},
-                                                {18, 'e'}, {19, 'r'}, {18, 'e'}, {51, ','}, {57, ' '},
-                                                {4, '#'},  {2, '1'},  {2, '!'}};
+        const std::vector<KeyPress> expected = {{35, 'H'}, {23, 'i'}, {57, ' '}, {20, 't'}, {35, 'h'}, {18, 'e'}, {19, 'r'},
+                                                {18, 'e'}, {51, ','}, {57, ' '}, {4, '#'},  {2, '1'},  {2, '!'}};
         EXPECT_EQ(s.keys, expected);
     }
     EXPECT_EQ(parseOne("key F5").keys, std::vector<KeyPress>({{63, 0}}));
@@ -123,7 +121,9 @@ TEST(ScriptParse, BadLinesAreRefusedWithTheirLineNumber) {
         {"key F1\nkey F11", 2, "unknown key"},
         {"key", 1, "missing key name"},
         {"type", 1, "type needs a text"},
-        {"type price: \xE2\x82\xAC" "5", 1, "no key types"},
+        {"type price: \xE2\x82\xAC"
+         "5",
+         1, "no key types"},
         {"wait", 1, "missing duration"},
         {"# c\nwait 5", 2, "like 250ms"},
         {"wait 2 s", 1, "like 250ms"},

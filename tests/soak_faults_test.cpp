@@ -64,9 +64,7 @@ public:
     }
     const fs::path& path() const { return scratch_.path(); }
     bool has(const std::string& name) const { return fs::exists(path() / name); }
-    std::string read(const std::string& name) const {
-        return testing_support::readBytes(path() / name);
-    }
+    std::string read(const std::string& name) const { return testing_support::readBytes(path() / name); }
     // ANNA on file as record 2 and handed to the game: keyboard, sound off, challenge 1, skill 0.
     void handedToGame() const {
         pc::Machine m;
@@ -118,9 +116,10 @@ TEST(SoakFaults, MenuKeysDuringTheCalibrationKeepTheLoaderRunning) {
         SCOPED_TRACE("F" + std::to_string(key));
         Folder folder;
         const Ending end = folder.run(
-            "PRZR", {onScreen("Input Player's name", typing("ANNA")), onScreen("Monitor type", pressing(functionKey(2))),
-                     after(500 * kMs, pressing(functionKey(7))), onScreen("Press the button you wish", pressing(functionKey(key))),
-                     after(2 * kSecond, pressing(functionKey(6)))},
+            "PRZR",
+            {onScreen("Input Player's name", typing("ANNA")), onScreen("Monitor type", pressing(functionKey(2))),
+             after(500 * kMs, pressing(functionKey(7))), onScreen("Press the button you wish", pressing(functionKey(key))),
+             after(2 * kSecond, pressing(functionKey(6)))},
             true);
         EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
         EXPECT_EQ(end.result.exitStatus, 0);
@@ -136,14 +135,15 @@ TEST(SoakFaults, QuitDuringTheTopTenRewriteKeepsTheTable) {
     folder.fullRedTable();
     const std::string table = folder.read("RED1.SCR");
     bool missing = false;
-    const Ending end = folder.run(
-        "bik1", {onScreen("Hit Key", pressing(kSpace)), after(300 * kMs, pressing(functionKey(2))),
-                 {[&folder](pc::Machine&) { return folder.has("RED1.BKG"); }, [](pc::Machine&) {}, 100},
-                 {[&folder, &missing](pc::Machine&) {
-                      missing = missing || !folder.has("RED1.SCR");
-                      return !folder.has("RED1.BKG");
-                  },
-                  pressing(functionKey(3)), 100}});
+    const Ending end =
+        folder.run("bik1", {onScreen("Hit Key", pressing(kSpace)),
+                            after(300 * kMs, pressing(functionKey(2))),
+                            {[&folder](pc::Machine&) { return folder.has("RED1.BKG"); }, [](pc::Machine&) {}, 100},
+                            {[&folder, &missing](pc::Machine&) {
+                                 missing = missing || !folder.has("RED1.SCR");
+                                 return !folder.has("RED1.BKG");
+                             },
+                             pressing(functionKey(3)), 100}});
     ASSERT_EQ(end.stepsDone, 4u) << "the table was never rewritten";
     EXPECT_FALSE(missing);
     EXPECT_EQ(folder.read("RED1.SCR"), table);
@@ -185,13 +185,14 @@ TEST(SoakFaults, GameOverAgainDuringTheRewriteReachesTheEndMenu) {
 TEST(SoakFaults, ThePauseDuringThePromptLeavesTheWallsStill) {
     Folder folder;
     folder.handedToGame();
-    const Ending end =
-        folder.run("bik1", {onScreen("Hit Key", pressing(kSpace)),  // the promotion's prompt
-                            {[](pc::Machine& m) { return !shows(m, "You are now"); }, [](pc::Machine&) {}},
-                            onScreen("Hit Key", pressing(functionKey(1))), after(500 * kMs, pressing(kSpace)),
-                            after(300 * kSecond, pressing(kSpace)), after(500 * kMs, pressing(functionKey(3))),
-                            // Should the error screen come back, its key ends the run.
-                            after(500 * kMs, pressing(kEnter))});
+    const Ending end = folder.run("bik1", {onScreen("Hit Key", pressing(kSpace)),  // the promotion's prompt
+                                           {[](pc::Machine& m) { return !shows(m, "You are now"); }, [](pc::Machine&) {}},
+                                           onScreen("Hit Key", pressing(functionKey(1))),
+                                           after(500 * kMs, pressing(kSpace)),
+                                           after(300 * kSecond, pressing(kSpace)),
+                                           after(500 * kMs, pressing(functionKey(3))),
+                                           // Should the error screen come back, its key ends the run.
+                                           after(500 * kMs, pressing(kEnter))});
     EXPECT_TRUE(end.notices.empty()) << joined(end.notices);
     EXPECT_EQ(end.result.exitStatus, 0) << end.stepsDone << " steps done, " << end.endUs << " us\n" << end.screen;
 }
@@ -210,12 +211,11 @@ TEST(SoakFaults, APauseAtTheEndMenuLeavesThePlayEventsOff) {
                                           {[](pc::Machine& m) { return !shows(m, "You are now"); }, [](pc::Machine&) {}},
                                           onScreen("Hit Key", pressing(atPrompt ? functionKey(2) : kSpace))};
         if (!atPrompt) steps.push_back(after(500 * kMs, pressing(functionKey(2))));
-        for (Steps::Step step : {onScreen("3 - Quit", pressing(functionKey(1))), onScreen("Hit Key", pressing(kEnter)),
-                                 after(300 * kMs, pressing(functionKey(10))),
-                                 after(300 * kMs, [&energyCells](pc::Machine& m) {
-                                     energyCells = host::screenText(m)[24].substr(29, 5);
-                                 }),
-                                 after(100 * kMs, pressing(Key{4, '3'}))}) {
+        for (Steps::Step step :
+             {onScreen("3 - Quit", pressing(functionKey(1))), onScreen("Hit Key", pressing(kEnter)),
+              after(300 * kMs, pressing(functionKey(10))),
+              after(300 * kMs, [&energyCells](pc::Machine& m) { energyCells = host::screenText(m)[24].substr(29, 5); }),
+              after(100 * kMs, pressing(Key{4, '3'}))}) {
             steps.push_back(std::move(step));
         }
         const Ending end = folder.run("bik1", std::move(steps));
@@ -239,8 +239,7 @@ TEST(SoakFaults, AnErrorAfterAHandlerNamesItsOwnLine) {
         m.setLine(2380);
         m.poll();  // F1's handler runs here and returns
         m.raise(pc::kIllegalFunctionCall);
-    } catch (const pc::ProgramExit&) {
-    }
+    } catch (const pc::ProgramExit&) {}
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("line 2380"), std::string::npos) << notices[0];
 }

@@ -51,9 +51,7 @@ public:
     void write(const std::string& name, const std::string& bytes) const {
         testing_support::writeBytes(path() / name, bytes);
     }
-    std::string read(const std::string& name) const {
-        return testing_support::readBytes(path() / name);
-    }
+    std::string read(const std::string& name) const { return testing_support::readBytes(path() / name); }
     shared::JoystickCalibration calibration;
 
 private:
@@ -125,8 +123,8 @@ TEST(SoakFileChecks, EachDamageIsReportedAgainstItsFile) {
 }
 
 TEST(SoakFileChecks, AHandOffMayCarryACalibrationNeverMadeOrLeftHalfWay) {
-    for (const char* line2 : {"0,0,0,0,0,\"\",0,0,\"\",0,0,\"\",0,0,\"\",0",
-                              "2,3,6,2,2,\">\",170,0,\"<\",85,1,\"<\",85,1,\">\",170"}) {
+    for (const char* line2 :
+         {"0,0,0,0,0,\"\",0,0,\"\",0,0,\"\",0,0,\"\",0", "2,3,6,2,2,\">\",170,0,\"<\",85,1,\"<\",85,1,\">\",170"}) {
         SCOPED_TRACE(line2);
         SoakFolder folder;
         folder.write("CHAIN.DAT", std::string("-1,-1,2,1,\"BERT      \",3\r\n") + line2 + "\r\n\x1a");
@@ -168,13 +166,13 @@ TEST(SoakFileChecks, ASessionMayNotLosePlayersOrTableLines) {
     };
     const Case cases[] = {
         {"one more player, one more line",
-         {{"ANNA      ", "BERT      ", "CARL      "}, {{"RED2.SCR", 5}, {"BLUE1.SCR", 10}}, true}, nullptr},
+         {{"ANNA      ", "BERT      ", "CARL      "}, {{"RED2.SCR", 5}, {"BLUE1.SCR", 10}}, true},
+         nullptr},
         {"a player gone", {{"ANNA      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, true}, "lost players"},
         {"a player moved", {{"BERT      ", "ANNA      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, true}, "held"},
         {"a table shorter", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 3}, {"BLUE1.SCR", 10}}, true}, "RED2.SCR lost"},
         {"a table gone", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}}, true}, "BLUE1.SCR lost"},
-        {"the calibration gone", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, false},
-         "calibration"},
+        {"the calibration gone", {{"ANNA      ", "BERT      "}, {{"RED2.SCR", 4}, {"BLUE1.SCR", 10}}, false}, "calibration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -23,9 +23,8 @@ TEST(MusicArithmetic, NoteFrequenciesAndDivisors) {
         std::uint32_t divisor;
     };
     // Halves round up: note 49 is 4186 / 4 = 1046.5 Hz, note 25 is 261.625 Hz.
-    const Case cases[] = {{1, 65, 18356},  {2, 69, 17292},   {4, 78, 15297},   {12, 123, 9700},
-                          {13, 131, 9108}, {25, 262, 4554},  {34, 440, 2711},  {49, 1047, 1139},
-                          {50, 1109, 1075}, {84, 7902, 150}};
+    const Case cases[] = {{1, 65, 18356},  {2, 69, 17292},  {4, 78, 15297},   {12, 123, 9700},  {13, 131, 9108},
+                          {25, 262, 4554}, {34, 440, 2711}, {49, 1047, 1139}, {50, 1109, 1075}, {84, 7902, 150}};
     for (const Case& c : cases) {
         EXPECT_EQ(pc::music::noteFrequencyHz(c.note), c.frequencyHz) << "note " << c.note;
         EXPECT_EQ(pc::music::divisorForHz(c.frequencyHz), c.divisor) << "note " << c.note;
@@ -45,8 +44,8 @@ TEST(MusicArithmetic, NoteLengthsAndArticulation) {
         Articulation articulation;
         int sound, rest;
     };
-    const Split splits[] = {{8, Articulation::Staccato, 6, 2},   {8, Articulation::Normal, 7, 1},
-                            {8, Articulation::Legato, 8, 0},     {291, Articulation::Staccato, 218, 72},
+    const Split splits[] = {{8, Articulation::Staccato, 6, 2},    {8, Articulation::Normal, 7, 1},
+                            {8, Articulation::Legato, 8, 0},      {291, Articulation::Staccato, 218, 72},
                             {291, Articulation::Normal, 254, 36}, {1, Articulation::Staccato, 1, 0},
                             {3, Articulation::Normal, 2, 0}};
     for (const Split& c : splits) {
@@ -70,8 +69,8 @@ struct SoundFixture : ::testing::Test {
 TEST(Sound, MusicStringsPlayInEmulatedTime) {
     struct Case {
         const char* music;
-        Changes changes;          // times in units after the call's step
-        std::int64_t returnsAt;   // units after the call's step
+        Changes changes;         // times in units after the call's step
+        std::int64_t returnsAt;  // units after the call's step
     };
     const auto u = [](std::int64_t units) { return unitsToUs(units); };
     const Case cases[] = {
@@ -196,9 +195,15 @@ TEST_F(FastRequests, BackgroundQueueHolds256AndThe257thWaitsForAnEntryToFinish) 
 }
 
 TEST(Sound, ErrorsAbandonTheStringButEarlierNotesPlay) {
-    const char* bad[] = {"MB T120 L64 N10 T31 N20", "MB L64 N10 L65 N20",   "MB L64 N10 N85 N20",
-                         "MB L64 N10 L0 N20",       "MB L64 N10 T256 N20",  "MB L64 N10 X N20",
-                         "MB L64 N10 MQ N20",       "MB L64 N10 L N20",     "MB L64 N10 N99999999999999999999 N20",
+    const char* bad[] = {"MB T120 L64 N10 T31 N20",
+                         "MB L64 N10 L65 N20",
+                         "MB L64 N10 N85 N20",
+                         "MB L64 N10 L0 N20",
+                         "MB L64 N10 T256 N20",
+                         "MB L64 N10 X N20",
+                         "MB L64 N10 MQ N20",
+                         "MB L64 N10 L N20",
+                         "MB L64 N10 N99999999999999999999 N20",
                          "MB L64 N10 M"};
     const std::uint32_t note10 = pc::music::divisorForHz(pc::music::noteFrequencyHz(10));
     for (const char* music : bad) {
@@ -224,8 +229,8 @@ TEST_F(SoundFixture, ToneRequestsOutOfRangeAreError5) {
         double frequencyHz, durationTicks;
         bool ok;
     };
-    const Case cases[] = {{36, 1, false},     {36.9, 1, false},  {37, 1, true},       {32767, 1, true},
-                          {32768, 1, false},  {-440, 1, false},  {nan, 1, false},     {440, -1, false},
+    const Case cases[] = {{36, 1, false},      {36.9, 1, false},     {37, 1, true},     {32767, 1, true},
+                          {32768, 1, false},   {-440, 1, false},     {nan, 1, false},   {440, -1, false},
                           {440, 65536, false}, {440, 65535.9, true}, {440, nan, false}, {36, 0, false}};
     m.setErrorHandler(true);
     for (const Case& c : cases) {

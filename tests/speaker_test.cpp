@@ -110,8 +110,7 @@ TEST_F(SpeakerFixture, SinksHearOnlyRealChangesAtTheTimeOfTheWrite) {
     m.outPort(0x61, kept);
     m.outPort(0x61, kept | 3);
     EXPECT_EQ(rec.changes, (std::vector<SpeakerChange>{on(firstOn, 20000), off(gapOff), on(gapOn, 20000),
-                                                       on(newPitch, 8000), off(silenced),
-                                                       on(m.now(), 0x1000)}));
+                                                       on(newPitch, 8000), off(silenced), on(m.now(), 0x1000)}));
 }
 
 TEST_F(SpeakerFixture, SinksNeverSeeTimeGoBack) {

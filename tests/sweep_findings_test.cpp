@@ -14,9 +14,9 @@ namespace {
 
 struct Finding {
     const char* label;
-    const char* scenario;            // a state of the key sweep or a sequence of the power cuts
-    std::vector<std::string> keys;   // empty: the power-cut sweep
-    const char* fault;               // what it showed before the mend
+    const char* scenario;           // a state of the key sweep or a sequence of the power cuts
+    std::vector<std::string> keys;  // empty: the power-cut sweep
+    const char* fault;              // what it showed before the mend
 };
 
 void PrintTo(const Finding& f, std::ostream* os) { *os << f.label; }
@@ -45,21 +45,33 @@ TEST_P(SweepFindings, EveryTrialEndsWell) {
 INSTANTIATE_TEST_SUITE_P(
     Sweeps, SweepFindings,
     ::testing::Values(
-        Finding{"SkipAtTheClosingScreen", "intro-closing", {"F10"},
+        Finding{"SkipAtTheClosingScreen",
+                "intro-closing",
+                {"F10"},
                 "the skip thrown where nothing caught it: the loader aborted"},
-        Finding{"CutDuringTheTopTenRewrite", "top-ten-merge", {},
+        Finding{"CutDuringTheTopTenRewrite",
+                "top-ten-merge",
+                {},
                 "the table left only as its .BKG, which the next game over replaced"},
-        Finding{"CutWhileTheRecordsAreCreated", "sign-in-creates-records", {},
+        Finding{"CutWhileTheRecordsAreCreated",
+                "sign-in-creates-records",
+                {},
                 "USER.DAT left as its end byte alone, read as 26 players of zeros"},
-        Finding{"CutBetweenTheRecordAndItsCount", "new-player-saved", {},
+        Finding{"CutBetweenTheRecordAndItsCount",
+                "new-player-saved",
+                {},
                 "the header counting a player whose record was never written"},
         Finding{"CutWhileTheHandOffFileIsWritten", "hand-off-written", {}, "an empty CHAIN.DAT"},
         Finding{"CutWhileTheCalibrationIsSaved", "stick-saved", {}, "STICK.DAT empty: the calibration lost"},
         Finding{"QuitWhileThePlayerIsSaved", "hand-off", {"F6"}, "a count without its player's record"},
-        Finding{"StartAsTheLoaderQuits", "loader-quit", {"F5"},
+        Finding{"StartAsTheLoaderQuits",
+                "loader-quit",
+                {"F5"},
                 "F5 taken at the quit's first step started the game instead of the quit"},
         Finding{"QuitWhileTheCalibrationIsSaved", "calibration-save", {"F6"}, "STICK.DAT empty"},
-        Finding{"PauseAndGameOverInsideTheQuit", "quit-path", {"F1", "F2"},
+        Finding{"PauseAndGameOverInsideTheQuit",
+                "quit-path",
+                {"F1", "F2"},
                 "a pause prompt that F3 could not answer; a game over ending on \"File not found in line 7300\""}),
     [](const ::testing::TestParamInfo<Finding>& testCase) { return std::string(testCase.param.label); });
 

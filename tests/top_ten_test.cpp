@@ -31,11 +31,10 @@ pc::MachineConfig onTheSecondOfJanuary() {
 // The entries of the fixture tables, by name: score and date.
 const std::map<std::string, std::pair<int, std::string>>& fixtureEntries() {
     static const std::map<std::string, std::pair<int, std::string>> entries = {
-        {"ZED       ", {90000, "01-02-1984"}}, {"YVES      ", {80000, "02-03-1984"}},
-        {"XAVI      ", {70000, "03-04-1984"}}, {"WILL      ", {60000, "04-05-1984"}},
-        {"VERA      ", {50000, "05-06-1984"}}, {"URSU      ", {40000, "06-07-1984"}},
-        {"TOM       ", {30000, "07-08-1984"}}, {"SAM       ", {20000, "08-09-1984"}},
-        {"ROSA      ", {10000, "09-10-1984"}}, {"QUIN      ", {5000, "10-11-1984"}},
+        {"ZED       ", {90000, "01-02-1984"}}, {"YVES      ", {80000, "02-03-1984"}}, {"XAVI      ", {70000, "03-04-1984"}},
+        {"WILL      ", {60000, "04-05-1984"}}, {"VERA      ", {50000, "05-06-1984"}}, {"URSU      ", {40000, "06-07-1984"}},
+        {"TOM       ", {30000, "07-08-1984"}}, {"SAM       ", {20000, "08-09-1984"}}, {"ROSA      ", {10000, "09-10-1984"}},
+        {"QUIN      ", {5000, "10-11-1984"}},
     };
     return entries;
 }
@@ -80,7 +79,7 @@ struct MergeCase {
     const char* label;
     const char* fixture;  // "" for no saved table yet
     float score;
-    int playerPosition;   // 0: the player is not shown
+    int playerPosition;              // 0: the player is not shown
     std::vector<std::string> names;  // the new table, best first ("ANNA      " is the player)
 };
 
@@ -112,34 +111,47 @@ TEST_P(TopTenMerge, EntersTheScoreInItsPlaceAndRewritesTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TopTenMerge,
-    ::testing::Values(
-        MergeCase{"NoTableYet", "", 1234, 1, {kPlayer}},
-        MergeCase{"TenHigherLeaveThePlayerOut", "ten.scr", 100, 0,
-                  {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ", "TOM       ",
-                   "SAM       ", "ROSA      ", "QUIN      "}},
-        MergeCase{"NineHigherPlaceThePlayerTenthEvenWithZero", "nine.scr", 0, 10,
-                  {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ", "TOM       ",
-                   "SAM       ", "ROSA      ", kPlayer}},
-        MergeCase{"AboveTheFifthDropsTheOldTenth", "ten.scr", 55000, 5,
-                  {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", kPlayer, "VERA      ", "URSU      ",
-                   "TOM       ", "SAM       ", "ROSA      "}},
-        MergeCase{"BestOfAll", "ten.scr", 100000, 1,
-                  {kPlayer, "ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ",
-                   "TOM       ", "SAM       ", "ROSA      "}},
-        MergeCase{"MoreThanTenLinesAreCutToTen", "twelve.scr", 1, 0,
-                  {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ", "TOM       ",
-                   "SAM       ", "ROSA      ", "QUIN      "}}),
+    ::testing::Values(MergeCase{"NoTableYet", "", 1234, 1, {kPlayer}},
+                      MergeCase{"TenHigherLeaveThePlayerOut",
+                                "ten.scr",
+                                100,
+                                0,
+                                {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ",
+                                 "TOM       ", "SAM       ", "ROSA      ", "QUIN      "}},
+                      MergeCase{"NineHigherPlaceThePlayerTenthEvenWithZero",
+                                "nine.scr",
+                                0,
+                                10,
+                                {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ",
+                                 "TOM       ", "SAM       ", "ROSA      ", kPlayer}},
+                      MergeCase{"AboveTheFifthDropsTheOldTenth",
+                                "ten.scr",
+                                55000,
+                                5,
+                                {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", kPlayer, "VERA      ",
+                                 "URSU      ", "TOM       ", "SAM       ", "ROSA      "}},
+                      MergeCase{"BestOfAll",
+                                "ten.scr",
+                                100000,
+                                1,
+                                {kPlayer, "ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ",
+                                 "URSU      ", "TOM       ", "SAM       ", "ROSA      "}},
+                      MergeCase{"MoreThanTenLinesAreCutToTen",
+                                "twelve.scr",
+                                1,
+                                0,
+                                {"ZED       ", "YVES      ", "XAVI      ", "WILL      ", "VERA      ", "URSU      ",
+                                 "TOM       ", "SAM       ", "ROSA      ", "QUIN      "}}),
     [](const ::testing::TestParamInfo<MergeCase>& testCase) { return std::string(testCase.param.label); });
 
 TEST_F(TopTen, AnEqualScoreGoesBelowEveryEntryHoldingIt) {
     rig.copyFixture("equal.scr", "RED1.SCR");
     ASSERT_EQ(merge(300).kind, Ending::Returned);
-    EXPECT_EQ(rig.read("RED1.SCR"),
-              "\"ZED       \",500,\"01-02-1984\"\r\n"
-              "\"YVES      \",300,\"02-03-1984\"\r\n"
-              "\"XAVI      \",300,\"03-04-1984\"\r\n"
-              "\"ANNA      \",300,\"01-02-1990\"\r\n"
-              "\"WILL      \",100,\"04-05-1984\"\r\n\x1a");
+    EXPECT_EQ(rig.read("RED1.SCR"), "\"ZED       \",500,\"01-02-1984\"\r\n"
+                                    "\"YVES      \",300,\"02-03-1984\"\r\n"
+                                    "\"XAVI      \",300,\"03-04-1984\"\r\n"
+                                    "\"ANNA      \",300,\"01-02-1990\"\r\n"
+                                    "\"WILL      \",100,\"04-05-1984\"\r\n\x1a");
 }
 
 TEST_F(TopTen, LinesShowPlaceNameScoreAndDateInTheirColumns) {
@@ -208,17 +220,16 @@ TEST_F(TopTen, ATableLeftOnlyAsItsNewFileIsTakenBack) {
     rig.copyFixture("nine.scr", "RED1.BKG");
     ASSERT_EQ(merge(55000).kind, Ending::Returned);
     EXPECT_FALSE(rig.exists("RED1.BKG"));
-    EXPECT_EQ(rig.read("RED1.SCR"),
-              tableFile({{"ZED       ", fixtureEntries().at("ZED       ")},
-                         {"YVES      ", fixtureEntries().at("YVES      ")},
-                         {"XAVI      ", fixtureEntries().at("XAVI      ")},
-                         {"WILL      ", fixtureEntries().at("WILL      ")},
-                         {kPlayer, {55000, kToday}},
-                         {"VERA      ", fixtureEntries().at("VERA      ")},
-                         {"URSU      ", fixtureEntries().at("URSU      ")},
-                         {"TOM       ", fixtureEntries().at("TOM       ")},
-                         {"SAM       ", fixtureEntries().at("SAM       ")},
-                         {"ROSA      ", fixtureEntries().at("ROSA      ")}}));
+    EXPECT_EQ(rig.read("RED1.SCR"), tableFile({{"ZED       ", fixtureEntries().at("ZED       ")},
+                                               {"YVES      ", fixtureEntries().at("YVES      ")},
+                                               {"XAVI      ", fixtureEntries().at("XAVI      ")},
+                                               {"WILL      ", fixtureEntries().at("WILL      ")},
+                                               {kPlayer, {55000, kToday}},
+                                               {"VERA      ", fixtureEntries().at("VERA      ")},
+                                               {"URSU      ", fixtureEntries().at("URSU      ")},
+                                               {"TOM       ", fixtureEntries().at("TOM       ")},
+                                               {"SAM       ", fixtureEntries().at("SAM       ")},
+                                               {"ROSA      ", fixtureEntries().at("ROSA      ")}}));
 }
 
 // A damaged saved table goes to the error screen and stays exactly as it was.
@@ -246,11 +257,12 @@ TEST_P(TopTenDamage, GoesToTheErrorScreenAndKeepsTheSavedTable) {
     EXPECT_TRUE(rig.exists("CHAIN.DAT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TopTenDamage,
-                         ::testing::Values(DamageCase{"ScoreThatIsNotANumber", "damaged.scr", "Illegal function call in line "},
-                                           DamageCase{"LineCutShort", "short_line.scr", "Input past end in line "},
-                                           DamageCase{"QuoteInAName", "quote_in_name.scr", "Illegal function call in line "}),
-                         [](const ::testing::TestParamInfo<DamageCase>& testCase) { return std::string(testCase.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TopTenDamage,
+    ::testing::Values(DamageCase{"ScoreThatIsNotANumber", "damaged.scr", "Illegal function call in line "},
+                      DamageCase{"LineCutShort", "short_line.scr", "Input past end in line "},
+                      DamageCase{"QuoteInAName", "quote_in_name.scr", "Illegal function call in line "}),
+    [](const ::testing::TestParamInfo<DamageCase>& testCase) { return std::string(testCase.param.label); });
 
 // Sets or clears the immutable attribute of a file; false where the file system has none.
 bool setImmutable(const std::filesystem::path& path, bool on) {

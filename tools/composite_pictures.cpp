@@ -32,7 +32,8 @@ void drawLabel(host::RgbImage& picture, int x, int y, const std::string& text) {
         for (int row = 0; row < 8; ++row)
             for (int column = 0; column < 8; ++column)
                 if (glyph[static_cast<std::size_t>(row)] & (0x80u >> column))
-                    picture.pixels[static_cast<std::size_t>((y + row) * picture.width + x + 8 * static_cast<int>(i) + column)] = 0xC0C0C0;
+                    picture.pixels[static_cast<std::size_t>((y + row) * picture.width + x + 8 * static_cast<int>(i) +
+                                                            column)] = 0xC0C0C0;
     }
 }
 
@@ -65,10 +66,9 @@ host::RgbImage tiles(const std::function<std::string(int)>& label,
 }
 
 host::RgbImage colours() {
-    static const char* const kNames[16] = {"black",     "blue",        "green",      "cyan",
-                                           "red",       "magenta",     "brown",      "light grey",
-                                           "dark grey", "light blue",  "light green", "light cyan",
-                                           "light red", "light magenta", "yellow",   "white"};
+    static const char* const kNames[16] = {
+        "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
+        "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white"};
     pc::VideoMemory memory;  // every pixel value 0: the background colour
     host::RgbImage rgb;
     host::CompositeDecoder decoder;

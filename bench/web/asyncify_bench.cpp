@@ -45,10 +45,11 @@ class Player final : public pc::TimeSource {
 public:
     explicit Player(pc::Machine& machine) : machine_(machine) {
         pc::Micros t = 7'000'000;
-        for (const char c : std::string("ANNA")) presses_.push_back({t += 100'000, kLetterScan[c - 'A'], static_cast<std::uint8_t>(c)});
+        for (const char c : std::string("ANNA"))
+            presses_.push_back({t += 100'000, kLetterScan[c - 'A'], static_cast<std::uint8_t>(c)});
         presses_.push_back({t += 100'000, 28, 13});
-        presses_.push_back({t += 2'000'000, 63, 0});   // F5
-        presses_.push_back({t += 2'000'000, 68, 0});   // F10
+        presses_.push_back({t += 2'000'000, 63, 0});  // F5
+        presses_.push_back({t += 2'000'000, 68, 0});  // F10
         for (int i = 0; i < 200; ++i) {
             presses_.push_back({t += 1'400'000, 28, 13});
             presses_.push_back({t += 100'000, 72, 0});  // Up

@@ -26,8 +26,7 @@ public:
         for (;;) {
             try {
                 ProgramStart(g_);
-            } catch (const RestartGame&) {
-            }
+            } catch (const RestartGame&) {}
         }
     }
 

@@ -27,8 +27,8 @@ constexpr Int kFalse = 0;
 enum Heading : Int { kUp = 11, kLeft = 12, kDown = 13, kRight = 14 };
 
 constexpr int kLevels = 25;
-constexpr int kMaxMissiles = 27;     // the icon row on the top wall
-constexpr int kMaxTrailLength = 400; // slots of the trail ring
+constexpr int kMaxMissiles = 27;      // the icon row on the top wall
+constexpr int kMaxTrailLength = 400;  // slots of the trail ring
 
 // The nine values of one level, in the order of the game data file.
 struct LevelParams {
@@ -62,7 +62,7 @@ struct GameState {
     Int joystickOn = kFalse;
     std::string challengeLevel;  // "1", "2" or "3", kept as text
     Int skillLevel = 0;
-    std::string playerName;      // 10 characters, blank padded
+    std::string playerName;  // 10 characters, blank padded
     Int recordNumber = 0;
     shared::JoystickCalibration calibration;
     // Monitor and colours.

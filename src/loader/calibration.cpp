@@ -15,7 +15,7 @@ namespace loader {
 namespace {
 
 constexpr int kCalibrationLine = 8000;
-constexpr int kStickFile = 2;  // file 1 holds the player records from the sign-in to the game
+constexpr int kStickFile = 2;       // file 1 holds the player records from the sign-in to the game
 constexpr int kMinimumTravel = 40;  // a direction counts once the stick has left the centre by this
 constexpr std::array<int, 4> kButtonTraps = {0, 2, 4, 6};
 

@@ -26,7 +26,7 @@ void startGame(Loader& l) {
     // The player's record, then the count that puts a new player on file.
     l.step(3010);
     holdQuitKey(l, true);
-    const shared::PlayerRecord record{s.playerName, s.soundOn,    s.joystickOn,   s.highScore,
+    const shared::PlayerRecord record{s.playerName,     s.soundOn,    s.joystickOn,   s.highScore,
                                       s.challengeLevel, s.skillLevel, s.highScoreDate};
     shared::savePlayer(l.m, s.playerCount, s.recordNumber, record, kRecordsFile);
     t.moveCursor(23, 1);

@@ -49,8 +49,9 @@ void readStickFile(Loader& l) {
 
 void loadTables(Loader& l) {
     l.step(10);
-    pc::DataList data(l.m, {{"", {"\"(Beginner)\"", "\"(Advanced)\"", "\"(Expert)  \"",  //
-                                  "12", "Red", "15", "White", "9", "Blue", "7", "Gray", "0", "Black"}}});
+    pc::DataList data(l.m, {{"",
+                             {"\"(Beginner)\"", "\"(Advanced)\"", "\"(Expert)  \"",  //
+                              "12", "Red", "15", "White", "9", "Blue", "7", "Gray", "0", "Black"}}});
     for (int level = 1; level <= 3; ++level) l.tables.challengeNames[level] = data.readString();
     for (int rank = 1; rank <= 5; ++rank) {
         l.tables.rankColours[rank] = static_cast<Int>(data.readInteger());

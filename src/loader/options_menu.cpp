@@ -150,9 +150,9 @@ void drawMenu(Loader& l) {
 
     l.step(2010);
     t.moveCursor(kSoundRow, 1);
-    for (const char* line : {"(  )  Sound turned on.......", "(  )  Use a joystick........", "",
-                             "(  )  Challenge Level.......", "", "(  )  Skill Level...........", "",
-                             "(  )  Start the game", "(  )  Quit, Return to system", ""}) {
+    for (const char* line :
+         {"(  )  Sound turned on.......", "(  )  Use a joystick........", "", "(  )  Challenge Level.......", "",
+          "(  )  Skill Level...........", "", "(  )  Start the game", "(  )  Quit, Return to system", ""}) {
         t.printLine(line);
     }
 
@@ -204,8 +204,8 @@ void drawMenuValues(Loader& l) {
     } else {
         d.setColour(0, 7);
     }
-    const std::pair<int, const char*> keyNames[] = {{kSoundRow, "F1"},     {kJoystickRow, "F2"}, {kChallengeRow, "F3"},
-                                                    {kSkillRow, "F4"},     {kStartRow, "F5"},    {kQuitRow, "F6"},
+    const std::pair<int, const char*> keyNames[] = {{kSoundRow, "F1"},  {kJoystickRow, "F2"}, {kChallengeRow, "F3"},
+                                                    {kSkillRow, "F4"},  {kStartRow, "F5"},    {kQuitRow, "F6"},
                                                     {kMonitorRow, "F8"}};
     for (const auto& [row, name] : keyNames) {
         t.moveCursor(row, 2);

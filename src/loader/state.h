@@ -36,8 +36,8 @@ struct LoaderState {
 // and names 1..5 as pairs.
 struct LoaderTables {
     std::array<std::string, 4> challengeNames;  // [1..3]
-    std::array<Int, 6> rankColours{};            // [1..5]
-    std::array<std::string, 6> rankNames;        // [1..5]
+    std::array<Int, 6> rankColours{};           // [1..5]
+    std::array<std::string, 6> rankNames;       // [1..5]
 };
 
 }  // namespace loader

@@ -229,9 +229,8 @@ void letters(Intro& in) {
 // One ray from the pen by (sparkDx, sparkDy) in colour 0; the pen stays where it was.
 void drawRay(Intro& in) {
     if (in.watcher) in.watcher->ray(in.sparkDx, in.sparkDy);
-    in.l.m.graphics.drawPath(
-        "c0;nm+=" + pc::Graphics::variableReference(0) + ",=" + pc::Graphics::variableReference(1),
-        {&in.sparkDx, &in.sparkDy});
+    in.l.m.graphics.drawPath("c0;nm+=" + pc::Graphics::variableReference(0) + ",=" + pc::Graphics::variableReference(1),
+                             {&in.sparkDx, &in.sparkDy});
 }
 
 // Six bursts of sparks, sizes 5 to 30, from under the letters. burstSize, burstCount and
@@ -377,8 +376,7 @@ void playIntro(Loader& l, IntroWatcher* watcher) {
             letters(in);
             bursts(in);
             break;
-        } catch (const IntroSkip&) {
-        }
+        } catch (const IntroSkip&) {}
     }
     closingScreen(in);
 }

@@ -61,13 +61,13 @@ constexpr int graphicsRowOffset(int y) { return 0x2000 * (y & 1) + 80 * (y >> 1)
 // What a host needs to turn video memory into a picture: the memory and the registers, decoded.
 struct Frame {
     const VideoMemory* memory = nullptr;
-    int mode = 0;              // 0 text, 1 graphics 320x200x4, 2 graphics 640x200x2
-    int textColumns = 80;      // 40 or 80 (text modes)
-    int visualPage = 0;        // text page shown
+    int mode = 0;                   // 0 text, 1 graphics 320x200x4, 2 graphics 640x200x2
+    int textColumns = 80;           // 40 or 80 (text modes)
+    int visualPage = 0;             // text page shown
     std::uint8_t colourSelect = 0;  // port 0x3D9 as above
-    bool blinkEnabled = true;  // mode control bit 5
-    bool blinkVisible = true;  // the phase of the blink: blinking characters shown (true)
-    bool colourBurst = true;   // mode control bit 2 clear (only composite monitors show it)
+    bool blinkEnabled = true;       // mode control bit 5
+    bool blinkVisible = true;       // the phase of the blink: blinking characters shown (true)
+    bool colourBurst = true;        // mode control bit 2 clear (only composite monitors show it)
 };
 
 // The 16 adapter colours as 0xRRGGBB.
@@ -95,8 +95,8 @@ public:
     std::uint8_t colourSelect() const { return colourSelect_; }
     int visualPage() const { return visualPage_; }
     // Decoded from the mode control register.
-    int screenMode() const;  // 0 text, 1 graphics 320x200, 2 graphics 640x200
-    int textColumns() const;   // 40 or 80; the 320x200 mode has 40, the 640x200 mode 80
+    int screenMode() const;   // 0 text, 1 graphics 320x200, 2 graphics 640x200
+    int textColumns() const;  // 40 or 80; the 320x200 mode has 40, the 640x200 mode 80
     bool colourBurst() const { return (modeControl_ & kModeNoColourBurst) == 0; }
 
     // Sets a mode as the video BIOS does: the mode control register for `mode` (0 text at

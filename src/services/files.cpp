@@ -33,8 +33,8 @@ bool isNameCharacter(unsigned char c) {
 }
 
 bool isDeviceName(std::string_view base) {
-    static constexpr std::array<std::string_view, 12> kDevices = {
-        "CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+    static constexpr std::array<std::string_view, 12> kDevices = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
+                                                                  "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
     const std::string upper = asciiUpper(base);
     return std::find(kDevices.begin(), kDevices.end(), upper) != kDevices.end();
 }
@@ -46,13 +46,10 @@ int dosErrorFor(int hostError, bool writing) {
         case EDQUOT:
         case EFBIG:  // past the largest file the host allows: the disk is full for this file
             return kDiskFull;
-        case EROFS:
-            return kDiskWriteProtect;
+        case EROFS: return kDiskWriteProtect;
         case EACCES:
-        case EPERM:
-            return writing ? kDiskWriteProtect : kDeviceIoError;
-        default:
-            return kDeviceIoError;
+        case EPERM: return writing ? kDiskWriteProtect : kDeviceIoError;
+        default: return kDeviceIoError;
     }
 }
 
@@ -373,9 +370,7 @@ void Files::writeItems(int number, std::initializer_list<FileItem> items) {
     writeLine(number, items.begin(), items.size());
 }
 
-void Files::writeItems(int number, const std::vector<FileItem>& items) {
-    writeLine(number, items.data(), items.size());
-}
+void Files::writeItems(int number, const std::vector<FileItem>& items) { writeLine(number, items.data(), items.size()); }
 
 void Files::writeLine(int number, const FileItem* items, std::size_t count) {
     machine_.poll();
@@ -399,7 +394,8 @@ void Files::writeLine(int number, const FileItem* items, std::size_t count) {
     line += "\r\n";
     if (const int hostError = writeAt(file.fd.get(), line.data(), line.size(), file.size)) {
         // Cut off whatever part of the line reached the disk: the file stays as it was.
-        if (::ftruncate(file.fd.get(), file.size) != 0) { /* the error below is reported anyway */ }
+        if (::ftruncate(file.fd.get(), file.size) != 0) { /* the error below is reported anyway */
+        }
         machine_.raise(dosErrorFor(hostError, true));
     }
     file.size += static_cast<off_t>(line.size());
@@ -558,8 +554,10 @@ void Files::writeRecord(int number, int record) {
         }
     }
     if (const int hostError = writeAt(fd, file.buffer.data(), file.buffer.size(), offset)) {
-        if (oldSize > 0 && writeAt(fd, old.data(), oldSize, offset) != 0) { /* nothing more to try */ }
-        if (::ftruncate(fd, before.st_size) != 0) { /* the error below is reported anyway */ }
+        if (oldSize > 0 && writeAt(fd, old.data(), oldSize, offset) != 0) { /* nothing more to try */
+        }
+        if (::ftruncate(fd, before.st_size) != 0) { /* the error below is reported anyway */
+        }
         machine_.raise(dosErrorFor(hostError, true));
     }
 }
@@ -605,7 +603,7 @@ void Files::renameFile(std::string_view oldName, std::string_view newName) {
 #endif
     if (result != 0) {
         const int hostError = errno;
-        machine_.raise(hostError == EEXIST ? kFileAlreadyExists
+        machine_.raise(hostError == EEXIST   ? kFileAlreadyExists
                        : hostError == ENOENT ? kFileNotFound
                                              : dosErrorFor(hostError, true));
     }
@@ -631,9 +629,7 @@ void Files::replaceFile(std::string_view newName, std::string_view oldName) {
     }
 }
 
-bool Files::exists(std::string_view name) const {
-    return isPlainDosName(name) && state_->findEntry(name).has_value();
-}
+bool Files::exists(std::string_view name) const { return isPlainDosName(name) && state_->findEntry(name).has_value(); }
 
 std::uint64_t Files::nameChanges() const { return state_->nameChanges; }
 

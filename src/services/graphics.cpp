@@ -139,9 +139,11 @@ int Graphics::lineClamped(int x1, int y1, int x2, int y2, int value) {
         error += minor;
         if (error >= major) {
             error -= major;
-            if (xMajor) y += sy; else x += sx;
+            if (xMajor) y += sy;
+            else x += sx;
         }
-        if (xMajor) x += sx; else y += sy;
+        if (xMajor) x += sx;
+        else y += sy;
     }
     return major + 1;
 }

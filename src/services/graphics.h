@@ -100,8 +100,7 @@ private:
     // Draws a clamped line and returns the number of pixels plotted.
     int lineClamped(int x1, int y1, int x2, int y2, int value);
     // Reads one number of a path string at `pos`: digits or "=" and a variable reference.
-    int pathNumber(std::string_view commands, std::size_t& pos,
-                   std::initializer_list<const std::int16_t*> variables);
+    int pathNumber(std::string_view commands, std::size_t& pos, std::initializer_list<const std::int16_t*> variables);
     void chargeDrawing(Micros perUnit, std::int64_t units);
 
     Machine& machine_;

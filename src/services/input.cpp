@@ -77,12 +77,8 @@ void Input::applyMode(int index, TrapMode mode) {
             slot.on = true;
             slot.stopped = false;
             break;
-        case TrapMode::Off:
-            slot.on = slot.stopped = slot.pending = false;
-            break;
-        case TrapMode::Stop:
-            slot.stopped = true;
-            break;
+        case TrapMode::Off: slot.on = slot.stopped = slot.pending = false; break;
+        case TrapMode::Stop: slot.stopped = true; break;
     }
     refresh(index);
 }

@@ -51,8 +51,8 @@ struct HostInput {
 namespace scan {
 constexpr std::uint8_t kEscape = 1, kBackspace = 14, kTab = 15, kEnter = 28, kSpace = 57;
 constexpr std::uint8_t kF1 = 59, kF10 = 68;
-constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
-                       kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81,
+                       kInsert = 82, kDelete = 83;
 }  // namespace scan
 
 class Input {
@@ -64,7 +64,7 @@ public:
     explicit Input(Machine& machine);
 
     // ---- Trapped keys and buttons --------------------------------------------------------------
-    void setKeyHandler(int key, std::function<void()> handler);   // key 1-14, else error 5
+    void setKeyHandler(int key, std::function<void()> handler);  // key 1-14, else error 5
     void setKeyTrap(int key, TrapMode mode);
     void setButtonHandler(int button, std::function<void()> handler);  // 0, 2, 4, 6, else error 5
     // On also clears the button's latch and switches button polling on; off switches polling off

@@ -135,8 +135,7 @@ Machine::HookId Machine::addClockHook(std::function<void()> hook) {
 }
 
 void Machine::removeClockHook(HookId id) {
-    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }),
-                 hooks_.end());
+    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }), hooks_.end());
 }
 
 // ---- Errors ------------------------------------------------------------------------------------
@@ -299,30 +298,19 @@ std::string Machine::timeText() {
 std::uint8_t Machine::inPort(std::uint16_t port) {
     charge(config_.timing.portAccess);
     switch (port) {
-        case 0x61:
-            return sound.speaker().readControl();
-        default:
-            return 0xFF;
+        case 0x61: return sound.speaker().readControl();
+        default: return 0xFF;
     }
 }
 
 void Machine::outPort(std::uint16_t port, std::uint8_t value) {
     charge(config_.timing.portAccess);
     switch (port) {
-        case 0x61:
-            sound.speaker().writeControl(now_, value);
-            break;
-        case 0x43:
-            sound.speaker().writeMode(now_, value);
-            break;
-        case 0x42:
-            sound.speaker().writeData(now_, value);
-            break;
-        case 0x3D9:
-            adapter.writeColourSelect(value);
-            break;
-        default:
-            break;
+        case 0x61: sound.speaker().writeControl(now_, value); break;
+        case 0x43: sound.speaker().writeMode(now_, value); break;
+        case 0x42: sound.speaker().writeData(now_, value); break;
+        case 0x3D9: adapter.writeColourSelect(value); break;
+        default: break;
     }
 }
 

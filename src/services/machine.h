@@ -40,9 +40,7 @@ constexpr Micros kNever = std::numeric_limits<Micros>::max();
 constexpr std::int64_t kClockTickDivisor = 65536;
 
 // Emulated time at which clock tick number n (counting from 1) fires.
-constexpr Micros clockTickTimeUs(std::int64_t n) {
-    return n * kClockTickDivisor * 1000000 / kTimerInputHz;
-}
+constexpr Micros clockTickTimeUs(std::int64_t n) { return n * kClockTickDivisor * 1000000 / kTimerInputHz; }
 
 // Something that happens by itself at a given emulated time.
 class TimeSource {
@@ -62,8 +60,8 @@ struct CalendarTime {
 
 struct MachineConfig {
     CalendarTime startTime;
-    bool colourAdapter = true;   // false: only a monochrome adapter, colour memory keeps nothing
-    bool gamePort = false;       // the BIOS reports a game adapter
+    bool colourAdapter = true;  // false: only a monochrome adapter, colour memory keeps nothing
+    bool gamePort = false;      // the BIOS reports a game adapter
     MachineTiming timing;
 };
 
@@ -152,8 +150,8 @@ public:
     // ---- Other services ----------------------------------------------------------------------
     float randomReal();
     void seedRandom(int n);
-    std::string dateText();   // "MM-DD-YYYY"
-    std::string timeText();   // "HH:MM:SS", seconds rounded from hundredths
+    std::string dateText();  // "MM-DD-YYYY"
+    std::string timeText();  // "HH:MM:SS", seconds rounded from hundredths
 
     // ---- Low-level access of the programs' own routines (no poll point) ---------------------
     std::uint8_t inPort(std::uint16_t port);

@@ -41,8 +41,7 @@ std::string encodeReal(float value) {
         fraction = kFractionMask;
     }
     return std::string{static_cast<char>(fraction & 0xFF), static_cast<char>((fraction >> 8) & 0xFF),
-                       static_cast<char>(((fraction >> 16) & 0x7F) | (sign << 7)),
-                       static_cast<char>(exponent + 2)};
+                       static_cast<char>(((fraction >> 16) & 0x7F) | (sign << 7)), static_cast<char>(exponent + 2)};
 }
 
 std::int16_t decodeInteger(Machine& machine, std::string_view bytes) {

@@ -35,8 +35,8 @@ private:
 };
 
 struct RunResult {
-    int exitStatus = 0;      // 0 normal end, 1 stop or unhandled error, or the PowerOff status
-    bool poweredOff = false; // the host switched the machine off (window closed, script ended)
+    int exitStatus = 0;       // 0 normal end, 1 stop or unhandled error, or the PowerOff status
+    bool poweredOff = false;  // the host switched the machine off (window closed, script ended)
     std::string lastProgram;
 };
 

@@ -17,8 +17,7 @@ Micros unitsToUs(std::int64_t units) { return units * kUnitClocks * 1000000 / kT
 
 int noteFrequencyHz(int note) {
     // The top octave; lower octaves halve it.
-    static constexpr int kTopOctaveHz[12] = {4186, 4435, 4699, 4978, 5274, 5588,
-                                             5920, 6272, 6645, 7040, 7459, 7902};
+    static constexpr int kTopOctaveHz[12] = {4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
     const int octave = (note - 1) / 12;
     const int step = (note - 1) % 12;
     const int shift = 6 - octave;
@@ -34,12 +33,9 @@ int noteUnits(int tempo, int noteLength) { return 139776 / (tempo * noteLength);
 
 NoteSplit splitNote(int units, Articulation articulation) {
     switch (articulation) {
-        case Articulation::Legato:
-            return {units, 0};
-        case Articulation::Staccato:
-            return {std::max(1, 3 * units / 4), units / 4};
-        case Articulation::Normal:
-            break;
+        case Articulation::Legato: return {units, 0};
+        case Articulation::Staccato: return {std::max(1, 3 * units / 4), units / 4};
+        case Articulation::Normal: break;
     }
     return {std::max(1, 7 * units / 8), units / 8};
 }
@@ -220,36 +216,18 @@ void Sound::playMusic(std::string_view musicString) {
         switch (c) {
             case 'M':
                 switch (reader.next()) {
-                    case 'F':
-                        settings_.musicBackground = false;
-                        break;
-                    case 'B':
-                        settings_.musicBackground = true;
-                        break;
-                    case 'S':
-                        settings_.articulation = Articulation::Staccato;
-                        break;
-                    case 'L':
-                        settings_.articulation = Articulation::Legato;
-                        break;
-                    case 'N':
-                        settings_.articulation = Articulation::Normal;
-                        break;
-                    default:
-                        machine_.raise(kIllegalFunctionCall);
+                    case 'F': settings_.musicBackground = false; break;
+                    case 'B': settings_.musicBackground = true; break;
+                    case 'S': settings_.articulation = Articulation::Staccato; break;
+                    case 'L': settings_.articulation = Articulation::Legato; break;
+                    case 'N': settings_.articulation = Articulation::Normal; break;
+                    default: machine_.raise(kIllegalFunctionCall);
                 }
                 break;
-            case 'L':
-                settings_.noteLength = numberIn(1, 64);
-                break;
-            case 'T':
-                settings_.tempo = numberIn(32, 255);
-                break;
-            case 'N':
-                playNote(numberIn(0, 84));
-                break;
-            default:
-                machine_.raise(kIllegalFunctionCall);
+            case 'L': settings_.noteLength = numberIn(1, 64); break;
+            case 'T': settings_.tempo = numberIn(32, 255); break;
+            case 'N': playNote(numberIn(0, 84)); break;
+            default: machine_.raise(kIllegalFunctionCall);
         }
     }
 }

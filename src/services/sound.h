@@ -25,9 +25,9 @@ enum class Articulation { Normal, Legato, Staccato };
 // What the music strings set; kept for the whole program run.
 struct MusicSettings {
     bool musicBackground = false;
-    int noteLength = 4;   // 1/n of a whole note, 1-64
-    int tempo = 120;      // quarter notes per minute, 32-255
-    int octave = 4;       // 0-6; no command of the strings the programs use changes it
+    int noteLength = 4;  // 1/n of a whole note, 1-64
+    int tempo = 120;     // quarter notes per minute, 32-255
+    int octave = 4;      // 0-6; no command of the strings the programs use changes it
     Articulation articulation = Articulation::Normal;
 };
 

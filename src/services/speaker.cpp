@@ -24,12 +24,8 @@ void SpeakerDevice::writeMode(Micros, std::uint8_t value) {
 
 void SpeakerDevice::writeData(Micros at, std::uint8_t value) {
     switch (access_) {
-        case Access::LowOnly:
-            divisor_ = countToDivisor(value);
-            break;
-        case Access::HighOnly:
-            divisor_ = countToDivisor(static_cast<std::uint32_t>(value) << 8);
-            break;
+        case Access::LowOnly: divisor_ = countToDivisor(value); break;
+        case Access::HighOnly: divisor_ = countToDivisor(static_cast<std::uint32_t>(value) << 8); break;
         case Access::LowThenHigh:
             if (!expectHigh_) {
                 lowByte_ = value;
@@ -54,9 +50,7 @@ void SpeakerDevice::silence(Micros at) {
     notify(at);
 }
 
-SpeakerOutput SpeakerDevice::output() const {
-    return {(control_ & kGateBits) == kGateBits, divisor_};
-}
+SpeakerOutput SpeakerDevice::output() const { return {(control_ & kGateBits) == kGateBits, divisor_}; }
 
 double SpeakerDevice::frequencyHz() const { return static_cast<double>(kTimerInputHz) / divisor_; }
 

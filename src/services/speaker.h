@@ -27,7 +27,7 @@
 namespace pc {
 
 struct SpeakerOutput {
-    bool sounding = false;       // both gate bits set
+    bool sounding = false;          // both gate bits set
     std::uint32_t divisor = 65536;  // 1..65536
     bool operator==(const SpeakerOutput&) const = default;
 };

@@ -40,8 +40,7 @@ public:
     // Moves to `column` by writing blanks; a line break first if the cursor is past it.
     void tabTo(int column);
     // Numbers through a "#,###" pattern; the pattern restarts while values remain.
-    void printFormatted(std::string_view pattern, std::initializer_list<double> values,
-                        bool lineBreak = false);
+    void printFormatted(std::string_view pattern, std::initializer_list<double> values, bool lineBreak = false);
     void setKeyLine(bool shown);
     // Counts are held to 0-255 and codes taken modulo 256 (these belong to no machine and
     // cannot raise an error).

@@ -36,9 +36,9 @@ struct MachineTiming {
     Micros clearScreen = 8000;
     // Graphics primitives: a fixed part per call and a part per pixel or per byte touched.
     Micros drawCallBase = 300;
-    Micros perLinePixel = 12;     // line and circle pixels
-    Micros perBoxByte = 3;        // filled boxes, per frame-buffer byte touched
-    Micros perImageByte = 25;     // putImage and captureImage, per image byte
+    Micros perLinePixel = 12;  // line and circle pixels
+    Micros perBoxByte = 3;     // filled boxes, per frame-buffer byte touched
+    Micros perImageByte = 25;  // putImage and captureImage, per image byte
     // One pixel read through the video BIOS (used by low-level routines without a poll point).
     Micros biosPixelRead = 60;
     // Opening, closing, reading or writing a file item or record.

@@ -41,9 +41,7 @@ std::string paddedPlayerName(std::string_view typed) {
     return name;
 }
 
-bool isPlayerRecord(int record, int playerCount) {
-    return record >= kFirstPlayerRecord && record <= playerCount + 1;
-}
+bool isPlayerRecord(int record, int playerCount) { return record >= kFirstPlayerRecord && record <= playerCount + 1; }
 
 // ---- Loader, sign-in ---------------------------------------------------------------------------
 

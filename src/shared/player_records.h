@@ -62,8 +62,8 @@ struct PlayerRecord {
 
 struct PlayerLookup {
     std::int16_t recordNumber = 0;
-    std::int16_t playerCount = 0;        // the count after the lookup (one more for a new player)
-    std::optional<PlayerRecord> found;   // the stored record when the name was on file
+    std::int16_t playerCount = 0;       // the count after the lookup (one more for a new player)
+    std::optional<PlayerRecord> found;  // the stored record when the name was on file
 
     bool operator==(const PlayerLookup&) const = default;
 };
@@ -90,8 +90,7 @@ std::int16_t readPlayerCount(pc::Machine& machine, int number = 1);
 // count grows by one (nothing is written). A playerCount below 0 or above kMaxPlayerCount is
 // error 63, and so is a new name when the file already holds kMaxPlayerCount players (its record
 // number would leave 16 bits); the players on file still sign in.
-PlayerLookup findPlayer(pc::Machine& machine, std::string_view paddedName, std::int16_t playerCount,
-                        int number = 1);
+PlayerLookup findPlayer(pc::Machine& machine, std::string_view paddedName, std::int16_t playerCount, int number = 1);
 // ensurePlayerRecords, openPlayerRecords, readPlayerCount and findPlayer in that order; the file
 // stays open as `number`.
 PlayerLookup lookUpPlayer(pc::Machine& machine, std::string_view paddedName, int number = 1);

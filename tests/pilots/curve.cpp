@@ -142,7 +142,8 @@ std::string gamesDat(const Curve& c) {
             const auto it = c.games.find({pilot, challenge});
             if (it != c.games.end() && it->second.games > 0) {
                 for (int level = 1; level <= 26; ++level) {
-                    out << level << ' ' << fixed(static_cast<double>(it->second.reached[level]) / it->second.games, 3) << "\n";
+                    out << level << ' ' << fixed(static_cast<double>(it->second.reached[level]) / it->second.games, 3)
+                        << "\n";
                 }
             } else {
                 out << "1 0\n";  // an empty block would shift the indexes of the ones after it
@@ -190,8 +191,8 @@ std::string summaryMarkdown(const Curve& c) {
                 double reached = 0;
                 for (int level = 1; level <= 26; ++level) reached += g.reached[level];
                 out << "| " << pilot << " | " << challenge << " | " << g.games << " | " << g.champions << " ("
-                    << percent(static_cast<double>(g.champions) / g.games) << ") | " << fixed(reached / g.games, 1)
-                    << " | " << fixed(g.score / g.games, 0) << " |\n";
+                    << percent(static_cast<double>(g.champions) / g.games) << ") | " << fixed(reached / g.games, 1) << " | "
+                    << fixed(g.score / g.games, 0) << " |\n";
             }
         }
         out << "\n";
@@ -216,8 +217,9 @@ std::string targetsReport(const Curve& c) {
             }
         }
         if (worst > 0) {
-            line(worstRate > 0.5, "expert clears every level at challenge " + std::to_string(challenge) + " most of the time: lowest " +
-                                    percent(worstRate) + " on level " + std::to_string(worst));
+            line(worstRate > 0.5, "expert clears every level at challenge " + std::to_string(challenge) +
+                                      " most of the time: lowest " + percent(worstRate) + " on level " +
+                                      std::to_string(worst));
         }
     }
     if (const auto it = c.games.find({"expert", 1}); it != c.games.end() && it->second.games > 0) {
@@ -230,8 +232,8 @@ std::string targetsReport(const Curve& c) {
     // The beginner clears levels 1 to 3 at challenge 1 most of the time.
     for (int level = 1; level <= 3; ++level) {
         if (const LevelFigures* f = figuresOf(c, "beginner", 1, level); f && f->attempts > 0) {
-            line(f->clearRate() > 0.5, "beginner clears level " + std::to_string(level) + " at challenge 1 most of the time: " +
-                                           percent(f->clearRate()));
+            line(f->clearRate() > 0.5, "beginner clears level " + std::to_string(level) +
+                                           " at challenge 1 most of the time: " + percent(f->clearRate()));
         }
     }
     // The curve never rises by more than the margin, and each rank is harder than the one before.
@@ -243,30 +245,33 @@ std::string targetsReport(const Curve& c) {
                 const LevelFigures* b = figuresOf(c, pilot, challenge, level + 1);
                 if (!a || !b || a->attempts == 0 || b->attempts == 0) continue;
                 if (b->clearRate() > a->clearRate() + kRiseMargin) {
-                    rises += " " + std::to_string(level) + "->" + std::to_string(level + 1) + " (" + percent(a->clearRate()) +
-                             " to " + percent(b->clearRate()) + ")";
+                    rises += " " + std::to_string(level) + "->" + std::to_string(level + 1) + " (" +
+                             percent(a->clearRate()) + " to " + percent(b->clearRate()) + ")";
                 }
             }
             line(rises.empty(), pilot + " at challenge " + std::to_string(challenge) + ": no rise above " +
-                                    percent(kRiseMargin) + " from one level to the next" + (rises.empty() ? "" : ":" + rises));
+                                    percent(kRiseMargin) + " from one level to the next" +
+                                    (rises.empty() ? "" : ":" + rises));
             std::string ranks;
             bool met = true;
             for (int rank = 1; rank < kRanks; ++rank) {
                 const RankFigures before = rankOf(c, pilot, challenge, rank - 1), now = rankOf(c, pilot, challenge, rank);
                 if (before.levels == 0 || now.levels == 0) continue;
-                const bool harder = now.clearRate <= before.clearRate - kRankStep ||
-                                    (now.clearRate <= before.clearRate + kRankTie &&
-                                     (now.livesPerAttempt >= before.livesPerAttempt + kRankLives ||
-                                      (now.livesPerAttempt >= 0.05 && now.livesPerAttempt >= kRankLivesRatio * before.livesPerAttempt))) ||
-                                    (before.clearRate <= kNeverCleared && now.clearRate <= kNeverCleared);
-                ranks += std::string(" ") + kRankNames[rank] + " " + percent(now.clearRate) + "/" + fixed(now.livesPerAttempt, 2) +
-                         (harder ? "" : " (not harder)");
+                const bool harder =
+                    now.clearRate <= before.clearRate - kRankStep ||
+                    (now.clearRate <= before.clearRate + kRankTie &&
+                     (now.livesPerAttempt >= before.livesPerAttempt + kRankLives ||
+                      (now.livesPerAttempt >= 0.05 && now.livesPerAttempt >= kRankLivesRatio * before.livesPerAttempt))) ||
+                    (before.clearRate <= kNeverCleared && now.clearRate <= kNeverCleared);
+                ranks += std::string(" ") + kRankNames[rank] + " " + percent(now.clearRate) + "/" +
+                         fixed(now.livesPerAttempt, 2) + (harder ? "" : " (not harder)");
                 met = met && harder;
             }
             const RankFigures red = rankOf(c, pilot, challenge, 0);
             if (red.levels > 0 && !ranks.empty()) {
-                line(met, pilot + " at challenge " + std::to_string(challenge) + ": each rank harder (clear rate/lives lost per attempt): Red " +
-                              percent(red.clearRate) + "/" + fixed(red.livesPerAttempt, 2) + ranks);
+                line(met, pilot + " at challenge " + std::to_string(challenge) +
+                              ": each rank harder (clear rate/lives lost per attempt): Red " + percent(red.clearRate) +
+                              "/" + fixed(red.livesPerAttempt, 2) + ranks);
             }
         }
     }

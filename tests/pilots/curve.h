@@ -16,7 +16,7 @@ namespace pilots {
 struct Attempt {
     std::string pilot;
     int challenge = 1;
-    int level = 0;      // 0 for a whole game
+    int level = 0;  // 0 for a whole game
     int attempt = 0;
     bool wholeGame = false;
     LevelResult result;

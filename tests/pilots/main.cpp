@@ -94,8 +94,8 @@ bool parse(int argc, char** argv, Options& o) {
         PilotProfile p;
         if (!profileNamed(name, p)) return false;
     }
-    return o.firstLevel >= 1 && o.lastLevel <= 25 && o.firstChallenge >= 1 && o.lastChallenge <= 3 &&
-           o.attempts >= 0 && o.games >= 0 && o.jobs >= 1;
+    return o.firstLevel >= 1 && o.lastLevel <= 25 && o.firstChallenge >= 1 && o.lastChallenge <= 3 && o.attempts >= 0 &&
+           o.games >= 0 && o.jobs >= 1;
 }
 
 // A seed for one series, mixed from its parts so that neighbouring series differ throughout.
@@ -114,10 +114,9 @@ std::uint64_t mix(std::uint64_t seed, std::uint64_t a, std::uint64_t b, std::uin
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: prism_pilots [--pilots expert,skilled,beginner] [--levels A-B] [--challenges A-B]\n"
-                     "                    [--attempts N] [--games N] [--seed N] [--jobs N]\n"
-                     "                    [--game-file GAME1.GME] [--sprites DIR] [--out DIR]\n");
+        std::fprintf(stderr, "usage: prism_pilots [--pilots expert,skilled,beginner] [--levels A-B] [--challenges A-B]\n"
+                             "                    [--attempts N] [--games N] [--seed N] [--jobs N]\n"
+                             "                    [--game-file GAME1.GME] [--sprites DIR] [--out DIR]\n");
         return 2;
     }
     GameData data;

@@ -248,8 +248,8 @@ Int Pilot::towardPod(const Estimate& e, const View& seen, bool& wantBoost) const
 Pilot::Trap Pilot::startTrap(game::Game& g, const Estimate& e, const View& seen) {
     const double rx = (e.missileX + 1) - (e.bikeX + 3), ry = (e.missileY + 1) - (e.bikeY + 3);
     const bool acrossHorizontal = std::abs(ry) >= std::abs(rx);
-    const double main = std::abs(acrossHorizontal ? ry : rx);   // the missile's distance to the line
-    const double side = acrossHorizontal ? rx : ry;              // its offset along the line
+    const double main = std::abs(acrossHorizontal ? ry : rx);  // the missile's distance to the line
+    const double side = acrossHorizontal ? rx : ry;            // its offset along the line
     const double lineStep = acrossHorizontal ? e.stepH : e.stepV;
     const double awayStep = acrossHorizontal ? e.stepV : e.stepH;
     const Int away = acrossHorizontal ? (ry > 0 ? game::kUp : game::kDown) : (rx > 0 ? game::kLeft : game::kRight);
@@ -309,8 +309,10 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
     // The energy on the status line, less what the pilot spent since; an action of its own is on
     // for actionTicks passes.
     int energy = seen.energy.energy;
-    for (std::size_t i = seenIndex; i + 1 < noted_.size(); ++i) energy -= (noted_[i].boosted ? 1 : 0) + (noted_[i].barrier ? 1 : 0);
-    const bool barrierReady = energy > 0 && seen.energy.barrierOn == 0 && now.pass - lastBarrierPass_ > seen.params.actionTicks;
+    for (std::size_t i = seenIndex; i + 1 < noted_.size(); ++i)
+        energy -= (noted_[i].boosted ? 1 : 0) + (noted_[i].barrier ? 1 : 0);
+    const bool barrierReady =
+        energy > 0 && seen.energy.barrierOn == 0 && now.pass - lastBarrierPass_ > seen.params.actionTicks;
     Int wanted = heading_;
     bool boost = false;
     switch (phase_) {
@@ -355,12 +357,13 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
             wanted = heading_;
             if (isHorizontal(heading_) != horizontalLine) wanted = reverse(lineHeading_);
             const double margin = 6 + step;
-            if ((wanted == game::kRight || wanted == game::kDown) && along + step > lineTo_ - margin) wanted = reverse(wanted);
-            else if ((wanted == game::kLeft || wanted == game::kUp) && along - step < lineFrom_ + margin) wanted = reverse(wanted);
+            if ((wanted == game::kRight || wanted == game::kDown) && along + step > lineTo_ - margin)
+                wanted = reverse(wanted);
+            else if ((wanted == game::kLeft || wanted == game::kUp) && along - step < lineFrom_ + margin)
+                wanted = reverse(wanted);
             break;
         }
-        case Phase::Free:
-            break;
+        case Phase::Free: break;
     }
 
     if (phase_ == Phase::Free) {
@@ -382,7 +385,8 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
         // A planner does not wait for a far missile: it rides to meet it.
         if (trap == Trap::TooFar && profile_.plansTraps) {
             const double dx = (e.missileX + 1) - (e.bikeX + 3), dy = (e.missileY + 1) - (e.bikeY + 3);
-            wanted = std::abs(dy) >= std::abs(dx) ? (dy < 0 ? game::kUp : game::kDown) : (dx < 0 ? game::kLeft : game::kRight);
+            wanted =
+                std::abs(dy) >= std::abs(dx) ? (dy < 0 ? game::kUp : game::kDown) : (dx < 0 ? game::kLeft : game::kRight);
         }
         if (!started && e.missileLive) {
             const double dx = (e.missileX + 1) - (e.bikeX + 3), dy = (e.missileY + 1) - (e.bikeY + 3);
@@ -396,7 +400,8 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
                     press(g, kScanF10);
                     lastBarrierPass_ = now.pass;
                 }
-                wanted = std::abs(dy) >= std::abs(dx) ? (dy > 0 ? game::kUp : game::kDown) : (dx > 0 ? game::kLeft : game::kRight);
+                wanted = std::abs(dy) >= std::abs(dx) ? (dy > 0 ? game::kUp : game::kDown)
+                                                      : (dx > 0 ? game::kLeft : game::kRight);
                 if (!barrierReady && energy > 0) boost = true;
             }
         }
@@ -404,7 +409,8 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
             bool podBoost = false;
             const Int toPod = towardPod(e, seen, podBoost);
             // With energy to spare a near missile comes first; without, the pod does.
-            const bool missileNear = e.missileLive && energy > 1 && std::hypot(e.missileX - e.bikeX, e.missileY - e.bikeY) < 60;
+            const bool missileNear =
+                e.missileLive && energy > 1 && std::hypot(e.missileX - e.bikeX, e.missileY - e.bikeY) < 60;
             if (toPod != 0 && !missileNear) {
                 wanted = toPod;
                 boost = boost || (podBoost && energy > 1);
@@ -420,7 +426,8 @@ void Pilot::decide(game::Game& g, std::size_t seenIndex) {
         boost = true;
     }
     steer(g, safe);
-    if (boost && profile_.boosts && energy > 0 && seen.energy.boostAmount == 0 && now.pass - lastBoostPass_ > seen.params.actionTicks) {
+    if (boost && profile_.boosts && energy > 0 && seen.energy.boostAmount == 0 &&
+        now.pass - lastBoostPass_ > seen.params.actionTicks) {
         press(g, kScanF9);
         lastBoostPass_ = now.pass;
     }

@@ -31,10 +31,10 @@ namespace pilots {
 struct PilotProfile {
     std::string name;
     pc::Micros reactionUs = 0;
-    double aimErrorPx = 0;      // standard deviation of the error in every distance judged
-    bool boosts = false;        // uses F9
+    double aimErrorPx = 0;  // standard deviation of the error in every distance judged
+    bool boosts = false;    // uses F9
     bool takesPods = true;
-    bool plansTraps = true;     // lays the barrier across the missile's line ahead of time
+    bool plansTraps = true;  // lays the barrier across the missile's line ahead of time
 };
 
 // "expert", "skilled" or "beginner"; false for another name.
@@ -68,13 +68,13 @@ public:
 private:
     // Where things are now, as the pilot works it out from an old view.
     struct Estimate {
-        double bikeX = 0, bikeY = 0;   // the bike's box, top left
+        double bikeX = 0, bikeY = 0;  // the bike's box, top left
         double missileX = 0, missileY = 0;
-        bool missileLive = false;      // in flight, not exploding
+        bool missileLive = false;  // in flight, not exploding
         double wallTop = 0, wallBottom = 0;
-        int stepH = 0, stepV = 0;      // the bike's steps now
-        double missileSpeed = 0;       // pixels a pass
-        double rowsPerPass = 0;        // how fast each wall closes
+        int stepH = 0, stepV = 0;  // the bike's steps now
+        double missileSpeed = 0;   // pixels a pass
+        double rowsPerPass = 0;    // how fast each wall closes
     };
     enum class Phase { Free, Laying, Away, Behind };
     enum class Trap { Started, TooFar, TooNear, NoRoom };

@@ -33,7 +33,7 @@ public:
         testing_support::copyFiles(testing_support::kSpriteFiles, folder_.path(), spec.spriteFolder);
         writeBytes(folder_.path() / "GAME1.GME", gameFile);
         writeBytes(folder_.path() / "CHAIN.DAT",
-                  "0,0," + std::to_string(spec.challengeLevel) + ",0,\"PILOT     \",1\r\n\x1A");
+                   "0,0," + std::to_string(spec.challengeLevel) + ",0,\"PILOT     \",1\r\n\x1A");
         writeBytes(folder_.path() / "RGB", "");
         pc::MachineConfig config;
         config.startTime = spec.clock;

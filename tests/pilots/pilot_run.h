@@ -36,7 +36,7 @@ struct RunSpec {
     int challengeLevel = 1;
     // The clock at power-on: its seconds, minutes and hours seed the game's random numbers.
     pc::CalendarTime clock{1986, 5, 17, 9, 30, 0};
-    std::filesystem::path spriteFolder;  // where MSLX, MSL2, HBIK1, VBIK1 and POWERPOD are
+    std::filesystem::path spriteFolder;          // where MSLX, MSL2, HBIK1, VBIK1 and POWERPOD are
     pc::Micros boundUs = 30LL * 60 * 1'000'000;  // switched off after this much emulated time
 };
 
@@ -45,16 +45,16 @@ struct LevelResult {
     bool cleared = false;
     bool timedOut = false;  // the bound was reached first
     int livesLost = 0;
-    int wallCrashes = 0;    // of the lives lost, those lost to a wall (the rest: to the missile)
-    double seconds = 0;     // emulated time from the level's first pass to its last
-    double score = 0;       // the score when the level was cleared (or at the end)
+    int wallCrashes = 0;  // of the lives lost, those lost to a wall (the rest: to the missile)
+    double seconds = 0;   // emulated time from the level's first pass to its last
+    double score = 0;     // the score when the level was cleared (or at the end)
     int passes = 0;
 };
 
 // One whole game.
 struct GameResult {
-    int lastLevel = 0;         // the level being played when the game ended (26: the finale)
-    bool champion = false;     // level 25 cleared
+    int lastLevel = 0;      // the level being played when the game ended (26: the finale)
+    bool champion = false;  // level 25 cleared
     double score = 0;
     double seconds = 0;
     bool timedOut = false;

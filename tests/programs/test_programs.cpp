@@ -11,8 +11,7 @@ namespace {
 using testing_support::programOf;
 
 void waitForKey(pc::Machine& m) {
-    while (m.input.readKeyNoWait().empty()) {
-    }
+    while (m.input.readKeyNoWait().empty()) {}
 }
 
 [[noreturn]] void spin(pc::Machine& m) {

@@ -69,9 +69,9 @@ const std::set<std::string>& tableNames() {
 
 // Files that belong in a play folder besides the top-ten tables.
 const std::set<std::string>& knownFiles() {
-    static const std::set<std::string> names = {
-        "PRZR",     "BIK1",     "GAME1.GME", "MSLX",     "MSL2",     "HBIK1",    "VBIK1",     "POWERPOD", "MIS1.SAV",
-        "MIS2.SAV", "BIK.SAV",  "LTTR.SAV",  "COMP.SAV", "RGB",      "USER.DAT", "CHAIN.DAT", "STICK.DAT"};
+    static const std::set<std::string> names = {"PRZR",     "BIK1",     "GAME1.GME", "MSLX",      "MSL2",     "HBIK1",
+                                                "VBIK1",    "POWERPOD", "MIS1.SAV",  "MIS2.SAV",  "BIK.SAV",  "LTTR.SAV",
+                                                "COMP.SAV", "RGB",      "USER.DAT",  "CHAIN.DAT", "STICK.DAT"};
     return names;
 }
 
@@ -152,10 +152,10 @@ public:
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
             const std::string where = name + " line " + std::to_string(i + 1) + ": ";
-            if (l.name.size() != shared::kPlayerNameWidth) fail(where + "name \"" + shown(l.name) + "\" is not 10 characters");
+            if (l.name.size() != shared::kPlayerNameWidth)
+                fail(where + "name \"" + shown(l.name) + "\" is not 10 characters");
             if (!isDateText(l.date)) fail(where + "date \"" + shown(l.date) + "\" is not a date");
-            const bool numeric = !l.score.empty() &&
-                                 l.score.find_first_not_of("0123456789.+-E ") == std::string::npos;
+            const bool numeric = !l.score.empty() && l.score.find_first_not_of("0123456789.+-E ") == std::string::npos;
             const double score = numeric ? pc::parseNumber(l.score) : NAN;
             if (!std::isfinite(score) || score < 0) {
                 fail(where + "score \"" + shown(l.score) + "\" is not a score");
@@ -300,8 +300,8 @@ std::vector<std::string> compareFacts(const FolderFacts& before, const FolderFac
     }
     for (std::size_t i = 0; i < before.players.size() && i < after.players.size(); ++i) {
         if (before.players[i] != after.players[i]) {
-            problems.push_back("USER.DAT record " + std::to_string(i + 2) + " held \"" + before.players[i] +
-                               "\", now \"" + after.players[i] + "\"");
+            problems.push_back("USER.DAT record " + std::to_string(i + 2) + " held \"" + before.players[i] + "\", now \"" +
+                               after.players[i] + "\"");
         }
     }
     if (before.calibration && !after.calibration) problems.push_back("STICK.DAT lost its calibration");

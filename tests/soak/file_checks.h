@@ -12,9 +12,9 @@ namespace soak {
 
 // What a folder held, for comparing one look with the next.
 struct FolderFacts {
-    std::vector<std::string> players;           // padded names in record order (USER.DAT)
-    std::map<std::string, int> tableLines;      // top-ten file name (upper case) -> lines
-    bool calibration = false;                   // STICK.DAT holds a calibration
+    std::vector<std::string> players;       // padded names in record order (USER.DAT)
+    std::map<std::string, int> tableLines;  // top-ten file name (upper case) -> lines
+    bool calibration = false;               // STICK.DAT holds a calibration
 };
 
 struct FolderCheck {

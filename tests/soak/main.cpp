@@ -72,8 +72,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // letting emulated time pass never reaches the bound.
 class Watchdog {
 public:
-    Watchdog(double limitSeconds, double minutes)
-        : limit_(limitSeconds), minutes_(minutes), thread_([this] { watch(); }) {}
+    Watchdog(double limitSeconds, double minutes) : limit_(limitSeconds), minutes_(minutes), thread_([this] { watch(); }) {}
     ~Watchdog() {
         stop_ = true;
         thread_.join();
@@ -186,12 +185,12 @@ int main(int argc, char** argv) {
     }
 
     const soak::PlayerCounts& c = total.counts;
-    std::printf("\nsummary: %d runs, %lld sessions (%lld returns), %.2f emulated hours in %.1f s of wall time\n",
-                o.runs, sessions, returnStarts, static_cast<double>(total.emulatedUs) / 3600e6, secondsSince(start));
+    std::printf("\nsummary: %d runs, %lld sessions (%lld returns), %.2f emulated hours in %.1f s of wall time\n", o.runs,
+                sessions, returnStarts, static_cast<double>(total.emulatedUs) / 3600e6, secondsSince(start));
     std::printf("  games over %lld; end menu 1/2/3: %lld/%lld/%lld; hand-offs PRZR->bik1 %d, bik1->PRZR %d\n",
                 static_cast<long long>(c.games), static_cast<long long>(c.endChoices[0]),
-                static_cast<long long>(c.endChoices[1]), static_cast<long long>(c.endChoices[2]),
-                total.handOffsToGame, total.handOffsToLoader);
+                static_cast<long long>(c.endChoices[1]), static_cast<long long>(c.endChoices[2]), total.handOffsToGame,
+                total.handOffsToLoader);
     std::printf("  keys %lld, names %lld, menu keys %lld, calibrations %lld, pauses %lld, F2 %lld, F3 %lld, "
                 "stick moves %lld, button clicks %lld\n",
                 static_cast<long long>(c.keys), static_cast<long long>(c.names), static_cast<long long>(c.menuKeys),
@@ -202,8 +201,8 @@ int main(int argc, char** argv) {
     for (int s = 0; s < soak::kSceneCount; ++s) {
         std::printf(" %s %lld", soak::sceneName(static_cast<soak::Scene>(s)), static_cast<long long>(c.sceneVisits[s]));
     }
-    std::printf("\n  endings: normal %d, bound %d, with a notice %zu kinds\n", total.endings.normal,
-                total.endings.bound, total.endings.notices.size());
+    std::printf("\n  endings: normal %d, bound %d, with a notice %zu kinds\n", total.endings.normal, total.endings.bound,
+                total.endings.notices.size());
     for (const auto& [notice, n] : total.endings.notices) std::printf("    %dx %s\n", n, notice.c_str());
     for (const auto& [status, n] : total.endings.otherStatus) std::printf("    %dx status %d\n", n, status);
     if (knownFaults > 0) std::printf("  known faults seen again: %lld (listed above)\n", knownFaults);

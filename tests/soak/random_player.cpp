@@ -23,9 +23,9 @@ constexpr std::array<testing_support::Key, 4> kArrows = {testing_support::kUp, t
 }  // namespace
 
 const char* sceneName(Scene scene) {
-    static constexpr const char* kNames[kSceneCount] = {"other",     "sign-in", "menu",     "pick-button",
-                                                        "stick",     "wait",    "play",     "game-over",
-                                                        "end-menu",  "refusal", "error-screen"};
+    static constexpr const char* kNames[kSceneCount] = {"other",    "sign-in", "menu",        "pick-button",
+                                                        "stick",    "wait",    "play",        "game-over",
+                                                        "end-menu", "refusal", "error-screen"};
     return kNames[static_cast<int>(scene)];
 }
 
@@ -140,16 +140,31 @@ void RandomPlayer::look() {
     if (entered) ++counts_.sceneVisits[static_cast<int>(now)];
     pc::Micros wait = 0;
     switch (now) {
-        case Scene::SignIn: signIn(); wait = lookAgainIn(300 * kMs, 1500 * kMs); break;
-        case Scene::Menu: menu(); wait = lookAgainIn(100 * kMs, 900 * kMs); break;
+        case Scene::SignIn:
+            signIn();
+            wait = lookAgainIn(300 * kMs, 1500 * kMs);
+            break;
+        case Scene::Menu:
+            menu();
+            wait = lookAgainIn(100 * kMs, 900 * kMs);
+            break;
         case Scene::PickButton:
             if (entered) ++counts_.calibrations;
             pickButton();
             wait = lookAgainIn(200 * kMs, 800 * kMs);
             break;
-        case Scene::StickPosition: stickPosition(); wait = lookAgainIn(300 * kMs, 900 * kMs); break;
-        case Scene::WaitToStart: waitToStart(); wait = lookAgainIn(100 * kMs, 1500 * kMs); break;
-        case Scene::Play: play(); wait = lookAgainIn(20 * kMs, 250 * kMs); break;
+        case Scene::StickPosition:
+            stickPosition();
+            wait = lookAgainIn(300 * kMs, 900 * kMs);
+            break;
+        case Scene::WaitToStart:
+            waitToStart();
+            wait = lookAgainIn(100 * kMs, 1500 * kMs);
+            break;
+        case Scene::Play:
+            play();
+            wait = lookAgainIn(20 * kMs, 250 * kMs);
+            break;
         case Scene::GameOver:
             if (entered) ++counts_.games;
             gameOver();
@@ -163,7 +178,8 @@ void RandomPlayer::look() {
             break;
         case Scene::Refusal:
         case Scene::ErrorScreen:
-            if (chance(0.8)) pressKey(kEnter); else pressAnyKey();
+            if (chance(0.8)) pressKey(kEnter);
+            else pressAnyKey();
             wait = lookAgainIn(200 * kMs, 1000 * kMs);
             break;
         case Scene::Other:
@@ -183,7 +199,8 @@ void RandomPlayer::look() {
 // with odd characters or with corrections.
 std::string RandomPlayer::makeName() {
     const int kind = uniform(0, 99);
-    if (kind < 30 && !names_.empty()) return names_[static_cast<std::size_t>(uniform(0, static_cast<int>(names_.size()) - 1))];
+    if (kind < 30 && !names_.empty())
+        return names_[static_cast<std::size_t>(uniform(0, static_cast<int>(names_.size()) - 1))];
     auto letter = [this] { return static_cast<char>(chance(0.3) ? uniform('a', 'z') : uniform('A', 'Z')); };
     std::string name;
     if (kind < 60) {
@@ -194,9 +211,9 @@ std::string RandomPlayer::makeName() {
         for (int n = uniform(1, 12); n > 0; --n) {
             switch (uniform(0, 4)) {
                 case 0: name += letter(); break;
-                case 1: name += static_cast<char>(uniform(32, 126)); break;  // digits, punctuation, '"', ','
-                case 2: name += static_cast<char>(uniform(1, 31)); break;    // control characters
-                case 3: name += static_cast<char>(uniform(128, 255)); break; // code page 437's upper half
+                case 1: name += static_cast<char>(uniform(32, 126)); break;   // digits, punctuation, '"', ','
+                case 2: name += static_cast<char>(uniform(1, 31)); break;     // control characters
+                case 3: name += static_cast<char>(uniform(128, 255)); break;  // code page 437's upper half
                 default: name += '"'; break;
             }
         }
@@ -284,8 +301,8 @@ void RandomPlayer::waitToStart() {
         pressFunction(2);
     } else if (kind < 55) {
         // "Push A1" waits for the calibrated barrier button: try one.
-        static constexpr std::array<pc::JoyButton, 4> kButtons = {pc::JoyButton::A1, pc::JoyButton::A2,
-                                                                  pc::JoyButton::B1, pc::JoyButton::B2};
+        static constexpr std::array<pc::JoyButton, 4> kButtons = {pc::JoyButton::A1, pc::JoyButton::A2, pc::JoyButton::B1,
+                                                                  pc::JoyButton::B2};
         click(kind < 35 ? pc::JoyButton::A1 : kButtons[static_cast<std::size_t>(uniform(0, 3))]);
     } else {
         pressAnyKey();
@@ -317,8 +334,8 @@ void RandomPlayer::play() {
         setStick(0, x + uniform(-5, 5), y + uniform(-5, 5));
         setStick(1, x + uniform(-5, 5), y + uniform(-5, 5));
     } else {
-        static constexpr std::array<pc::JoyButton, 4> kButtons = {pc::JoyButton::A1, pc::JoyButton::A2,
-                                                                  pc::JoyButton::B1, pc::JoyButton::B2};
+        static constexpr std::array<pc::JoyButton, 4> kButtons = {pc::JoyButton::A1, pc::JoyButton::A2, pc::JoyButton::B1,
+                                                                  pc::JoyButton::B2};
         click(kButtons[static_cast<std::size_t>(uniform(0, 3))]);
     }
 }

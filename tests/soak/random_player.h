@@ -39,14 +39,14 @@ Scene sceneOf(const pc::Machine& machine, bool inGame);
 // What the player did, summed over the sessions of a run.
 struct PlayerCounts {
     std::int64_t keys = 0;
-    std::int64_t names = 0;          // names entered
+    std::int64_t names = 0;  // names entered
     std::int64_t menuKeys = 0;
-    std::int64_t calibrations = 0;   // times the barrier button screen showed up
-    std::int64_t games = 0;          // game-over screens seen
+    std::int64_t calibrations = 0;  // times the barrier button screen showed up
+    std::int64_t games = 0;         // game-over screens seen
     std::int64_t pauses = 0;
     std::int64_t endChoices[3] = {0, 0, 0};
-    std::int64_t gameOverKeys = 0;   // F2 during play
-    std::int64_t quitKeys = 0;       // F3 in the game
+    std::int64_t gameOverKeys = 0;  // F2 during play
+    std::int64_t quitKeys = 0;      // F3 in the game
     std::int64_t stickMoves = 0;
     std::int64_t buttonClicks = 0;
     std::int64_t sceneVisits[kSceneCount] = {};

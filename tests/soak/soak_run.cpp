@@ -47,15 +47,29 @@ void layOutReturn(const fs::path& folder, std::mt19937_64& rng, std::vector<std:
                                     static_cast<std::int16_t>(uniform(0, 4)),
                                     "* No Date "};
         shared::savePlayer(machine, lookup.playerCount, lookup.recordNumber, record);
-        settings = {record.soundOn, record.joystickOn, record.challengeLevel, record.skillLevel, padded,
-                    lookup.recordNumber};
+        settings = {record.soundOn, record.joystickOn,  record.challengeLevel, record.skillLevel,
+                    padded,         lookup.recordNumber};
     }
     shared::JoystickCalibration calibration;
     if (uniform(0, 1) == 1) {
         const bool stickB = uniform(0, 1) == 1;
         const std::int16_t x = stickB ? 2 : 0, y = stickB ? 3 : 1;
-        calibration = {x, y, static_cast<std::int16_t>(stickB ? 2 : 0), static_cast<std::int16_t>(stickB ? 6 : 4),
-                       x, ">", 170, x, "<", 85, y, "<", 85, y, ">", 170};
+        calibration = {x,
+                       y,
+                       static_cast<std::int16_t>(stickB ? 2 : 0),
+                       static_cast<std::int16_t>(stickB ? 6 : 4),
+                       x,
+                       ">",
+                       170,
+                       x,
+                       "<",
+                       85,
+                       y,
+                       "<",
+                       85,
+                       y,
+                       ">",
+                       170};
         machine.files.open(shared::kStickFileName, 1, pc::FileMode::Output);
         shared::writeCalibrationLine(machine.files, 1, calibration);
         machine.files.close(1);

@@ -19,17 +19,17 @@ namespace soak {
 
 struct RunOptions {
     std::uint64_t seed = 1;
-    double minutes = 5;                       // emulated time of the run
-    std::filesystem::path playFolder;         // where the data files come from
-    bool verbose = false;                     // a line per session
+    double minutes = 5;                // emulated time of the run
+    std::filesystem::path playFolder;  // where the data files come from
+    bool verbose = false;              // a line per session
     // When set, each session's replay is written there as seed-S-session-N.replay.
     std::filesystem::path replayFolder;
 };
 
 // How sessions ended.
 struct Endings {
-    int normal = 0;  // the program ended by itself (status 0)
-    int bound = 0;   // switched off at the run's bound
+    int normal = 0;                      // the program ended by itself (status 0)
+    int bound = 0;                       // switched off at the run's bound
     std::map<std::string, int> notices;  // status 1: the stop or error notice, word for word
     std::map<int, int> otherStatus;      // anything else: a fault
 };
@@ -43,10 +43,10 @@ struct RunReport {
     pc::Micros emulatedUs = 0;
     Endings endings;
     PlayerCounts counts;
-    std::vector<std::string> problems;     // malformed files and faults, each with its session
-    std::vector<std::string> knownFaults;  // problems of a fault already reported (knownFaultOf)
+    std::vector<std::string> problems;       // malformed files and faults, each with its session
+    std::vector<std::string> knownFaults;    // problems of a fault already reported (knownFaultOf)
     std::vector<std::string> powerCutNotes;  // what the power cut at the bound left half written
-    std::filesystem::path keptFolder;   // a copy of the folder when there were problems
+    std::filesystem::path keptFolder;        // a copy of the folder when there were problems
 };
 
 // Where the run is, for a watchdog on another thread: the emulated time of the running

@@ -21,7 +21,8 @@ std::string textAt(const pc::Machine& m, int r, int c, std::size_t length) {
 bool shows(const pc::Machine& m, std::string_view text) { return shows(host::screenText(m), text); }
 
 bool shows(const std::array<std::string, 25>& rows, std::string_view text) {
-    return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
 std::string screenListing(const pc::Machine& m) {

@@ -24,9 +24,7 @@ constexpr pc::Micros kSecond = 1000 * kMs;
 void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Stick A with button 1 for the barrier, as the calibration makes it from a centred stick.
-shared::JoystickCalibration stickA() {
-    return {0, 1, 0, 4, 0, ">", 170, 0, "<", 85, 1, "<", 85, 1, ">", 170};
-}
+shared::JoystickCalibration stickA() { return {0, 1, 0, 4, 0, ">", 170, 0, "<", 85, 1, "<", 85, 1, ">", 170}; }
 
 struct Player {
     const char* name;
@@ -46,8 +44,8 @@ void writePlayers(const fs::path& folder, const std::vector<Player>& players, bo
         const shared::PlayerRecord record{padded, -1, p.joystickOn, 2500, 1, p.skillLevel, "05-17-1986"};
         shared::savePlayer(m, lookup.playerCount, lookup.recordNumber, record);
         if (settings.playerName.empty()) {
-            settings = {record.soundOn, record.joystickOn, record.challengeLevel, record.skillLevel, padded,
-                        lookup.recordNumber};
+            settings = {record.soundOn, record.joystickOn,  record.challengeLevel, record.skillLevel,
+                        padded,         lookup.recordNumber};
         }
     }
     if (handOff) shared::writeHandOffFile(m, settings, stickA());
@@ -68,7 +66,6 @@ void writeRedTable(const fs::path& folder, int lines, bool damaged = false) {
     }
     writeFile(folder / "RED1.SCR", bytes + "\x1a");
 }
-
 
 // The play folder's data file with level 1's missiles set to 0, which the start-up refuses.
 void damageGameFile(const fs::path& folder) {
@@ -91,10 +88,13 @@ Step step(std::string what, std::function<bool(Session&)> ready, std::function<v
 }
 
 Step clickAt(const std::string& text, int x, int y) {
-    return step("stick at " + text, shows(text), [x, y](Session& s) {
-        setStick(0, x, y)(s);
-        s.press(buttonKey(0));
-    }, 500 * kMs);
+    return step(
+        "stick at " + text, shows(text),
+        [x, y](Session& s) {
+            setStick(0, x, y)(s);
+            s.press(buttonKey(0));
+        },
+        500 * kMs);
 }
 
 // The loader's first screens: the name typed, then `menuKey` after a second at the menu.
@@ -134,12 +134,12 @@ std::vector<Step> firstRun() {
 
 // The joystick calibrated from the menu by `player` (whose joystick is on), then the loader quit.
 std::vector<Step> calibration(const std::string& player = "ANNA") {
-    return joined(signIn(functionKey(7), player),
-                  {step("barrier button", shows("Press the button you wish"), pressKey(buttonKey(0)), 500 * kMs),
-                   clickAt("-CENTER-", 128, 128), clickAt("-EAST-", 255, 128), clickAt("-WEST-", 0, 128),
-                   clickAt("-NORTH-", 128, 0), clickAt("-SOUTH-", 128, 255),
-                   step("stick back", always(), setStick(0, 128, 128), 100 * kMs),
-                   step("quit", shows("Monitor type"), pressKey(functionKey(6)), kSecond)});
+    return joined(
+        signIn(functionKey(7), player),
+        {step("barrier button", shows("Press the button you wish"), pressKey(buttonKey(0)), 500 * kMs),
+         clickAt("-CENTER-", 128, 128), clickAt("-EAST-", 255, 128), clickAt("-WEST-", 0, 128), clickAt("-NORTH-", 128, 0),
+         clickAt("-SOUTH-", 128, 255), step("stick back", always(), setStick(0, 128, 128), 100 * kMs),
+         step("quit", shows("Monitor type"), pressKey(functionKey(6)), kSecond)});
 }
 
 // The pilot plays until the end menu, which the route answers.
@@ -167,10 +167,10 @@ SessionSpec first(const std::string& program, bool gamePort = false) {
     return spec;
 }
 
-Scenario state(std::string name, Layout layout, SessionSpec session, std::function<std::vector<Step>()> route,
-               Span span, Group group, std::vector<Key> extraKeys = {}, std::vector<std::string> notices = {}) {
-    return {std::move(name), layout,           std::move(session), std::move(route), std::move(span),
-            group,           std::move(extraKeys), std::move(notices)};
+Scenario state(std::string name, Layout layout, SessionSpec session, std::function<std::vector<Step>()> route, Span span,
+               Group group, std::vector<Key> extraKeys = {}, std::vector<std::string> notices = {}) {
+    return {std::move(name), layout, std::move(session),   std::move(route),
+            std::move(span), group,  std::move(extraKeys), std::move(notices)};
 }
 
 Scenario sequence(std::string name, Layout layout, SessionSpec session, std::function<std::vector<Step>()> route,
@@ -189,11 +189,8 @@ void layOut(Layout layout, const fs::path& folder, const fs::path& playFolder) {
     soak::layOutFolder(playFolder, folder);
     switch (layout) {
         case Layout::Fresh:
-        case Layout::NoHandOff:
-            return;
-        case Layout::Return:
-            writePlayers(folder, {{"ANNA", 0, 0}}, true, false);
-            return;
+        case Layout::NoHandOff: return;
+        case Layout::Return: writePlayers(folder, {{"ANNA", 0, 0}}, true, false); return;
         case Layout::Game:
             writePlayers(folder, {{"ANNA", 0, 0}}, true, false);
             writeRedTable(folder, 3);
@@ -331,30 +328,31 @@ const std::vector<Scenario>& writeSequences() {
         std::vector<Scenario> all = {
             sequence("sign-in-creates-records", Layout::Fresh, first("PRZR"), firstRun, {"PRZR", {{1200, 1210}}}),
             sequence("new-player-saved", Layout::LivedIn, first("PRZR"),
-             [] { return joined(signIn(functionKey(5), "ZOE"), {}); }, {"PRZR", {{3010, 3010}}}),
+                     [] { return joined(signIn(functionKey(5), "ZOE"), {}); }, {"PRZR", {{3010, 3010}}}),
             sequence("player-saved", Layout::LivedIn, first("PRZR"), [] { return signIn(functionKey(5)); },
-             {"PRZR", {{3010, 3010}}}),
+                     {"PRZR", {{3010, 3010}}}),
             sequence("hand-off-written", Layout::LivedIn, first("PRZR"), [] { return signIn(functionKey(5)); },
-             {"PRZR", {{3020, 3020}}}),
+                     {"PRZR", {{3020, 3020}}}),
             sequence("hand-off-read-back", Layout::LivedInGame, first("PRZR"), [] { return signIn(functionKey(6)); },
-             {"PRZR", {{70, 89}}}),
+                     {"PRZR", {{70, 89}}}),
             sequence("stick-saved", Layout::LivedIn, first("PRZR", true), [] { return calibration("CARL"); },
                      {"PRZR", {{8100, 8109}}}),
             sequence("monitor-marker", Layout::LivedIn, first("PRZR"),
-             [] {
-                 return joined(signIn(functionKey(8)), {step("again", shows("Composite"), pressKey(functionKey(8)), kSecond),
-                                                        step("quit", shows("RGB"), pressKey(functionKey(6)), kSecond)});
-             },
-             {"PRZR", {{2380, 2384}}, -1, 2}),
+                     [] {
+                         return joined(signIn(functionKey(8)),
+                                       {step("again", shows("Composite"), pressKey(functionKey(8)), kSecond),
+                                        step("quit", shows("RGB"), pressKey(functionKey(6)), kSecond)});
+                     },
+                     {"PRZR", {{2380, 2384}}, -1, 2}),
             sequence("top-ten-merge", Layout::LivedInGame, first("bik1"), [] { return game(gameToTheEnd()); },
-             {"bik1", {{7100, 7192}}}),
+                     {"bik1", {{7100, 7192}}}),
             sequence("best-score", Layout::LivedInGame, first("bik1"), [] { return game(gameToTheEnd()); },
-             {"bik1", {{7220, 7220}}}),
+                     {"bik1", {{7220, 7220}}}),
             sequence("end-menu-quit", Layout::LivedInGame, first("bik1"), [] { return game(gameToTheEnd()); },
-             {"bik1", {{7300, 7310}}}),
+                     {"bik1", {{7300, 7310}}}),
             sequence("quit-path", Layout::LivedInGame, first("bik1"),
-             [] { return game({step("quit", always(), pressKey(functionKey(3)), 2 * kSecond)}); },
-             {"bik1", {{8100, 8160}, {6210, 6210}}, 8100}),
+                     [] { return game({step("quit", always(), pressKey(functionKey(3)), 2 * kSecond)}); },
+                     {"bik1", {{8100, 8160}, {6210, 6210}}, 8100}),
         };
         return all;
     }();
@@ -386,22 +384,17 @@ Expectation expected(Group group, const Key& key, bool armed, bool joystick) {
     const Expectation prompt{Expectation::Shows, joystick ? "Push A1" : "Hit Key"};
     switch (group) {
         case Group::LoaderStart:
-        case Group::Title:
-            return {Expectation::Shows, "Input Player's name"};
-        case Group::SignIn:
-            return {Expectation::Shows, "Monitor type"};
+        case Group::Title: return {Expectation::Shows, "Input Player's name"};
+        case Group::SignIn: return {Expectation::Shows, "Monitor type"};
         case Group::Menu:
             if (f(6)) return {Expectation::LoaderQuits};
             if (f(5)) return {Expectation::GameStarts};
             if (f(7)) return {Expectation::Shows, "Press the button you wish"};
             return {Expectation::Shows, "Monitor type"};
-        case Group::Calibration:
-            return f(6) ? Expectation{Expectation::LoaderQuits} : Expectation{};
+        case Group::Calibration: return f(6) ? Expectation{Expectation::LoaderQuits} : Expectation{};
         case Group::HandOff:
-        case Group::Intro:
-            return f(6) ? Expectation{Expectation::LoaderQuits} : Expectation{Expectation::GameStarts};
-        case Group::LoaderQuit:
-            return {Expectation::LoaderQuits};
+        case Group::Intro: return f(6) ? Expectation{Expectation::LoaderQuits} : Expectation{Expectation::GameStarts};
+        case Group::LoaderQuit: return {Expectation::LoaderQuits};
         case Group::GamePlay:
             if (f(3)) return {Expectation::GameQuits};
             if (f(2)) return {Expectation::Shows, "** Game Over **"};
@@ -417,11 +410,9 @@ Expectation expected(Group group, const Key& key, bool armed, bool joystick) {
             if (key == kDigit1) return {Expectation::Shows, "You are now a"};
             if (key == kDigit2) return {Expectation::LoaderStarts};
             return {};
-        case Group::GameQuit:
-            return {Expectation::GameQuits};
+        case Group::GameQuit: return {Expectation::GameQuits};
         case Group::ErrorScreen:
-        case Group::RefusalScreen:
-            return {};
+        case Group::RefusalScreen: return {};
     }
     return {};
 }

@@ -21,16 +21,16 @@ namespace sweep {
 
 // The folder a scenario starts from.
 enum class Layout {
-    Fresh,           // the play folder's data files only: a first run
-    Return,          // a player on file and the hand-off file the game leaves
-    Game,            // a player on file handed to the game (keyboard, sound on), a Red table
-    GameJoystick,    // the same with the joystick, its calibration on file
-    Champion,        // a Black rider on a data file whose levels 21-25 have one slow missile each
-    DamagedTable,    // handed to the game, with a Red table whose line is damaged
-    DamagedGameFile, // handed to the game, with a data file the start-up refuses
-    NoHandOff,       // the game started without a hand-off file
-    LivedIn,         // three players on file, a Red table, a joystick calibration
-    LivedInGame,     // the same, handed to the game
+    Fresh,            // the play folder's data files only: a first run
+    Return,           // a player on file and the hand-off file the game leaves
+    Game,             // a player on file handed to the game (keyboard, sound on), a Red table
+    GameJoystick,     // the same with the joystick, its calibration on file
+    Champion,         // a Black rider on a data file whose levels 21-25 have one slow missile each
+    DamagedTable,     // handed to the game, with a Red table whose line is damaged
+    DamagedGameFile,  // handed to the game, with a data file the start-up refuses
+    NoHandOff,        // the game started without a hand-off file
+    LivedIn,          // three players on file, a Red table, a joystick calibration
+    LivedInGame,      // the same, handed to the game
 };
 
 // Lays out `layout` in `folder` from the play folder.
@@ -38,8 +38,20 @@ void layOut(Layout layout, const std::filesystem::path& folder, const std::files
 
 // What a state is, for what a key must lead to.
 enum class Group {
-    LoaderStart, Title, SignIn, Menu, Calibration, HandOff, Intro, LoaderQuit,
-    GamePlay, GameOver, EndMenu, GameQuit, ErrorScreen, RefusalScreen,
+    LoaderStart,
+    Title,
+    SignIn,
+    Menu,
+    Calibration,
+    HandOff,
+    Intro,
+    LoaderQuit,
+    GamePlay,
+    GameOver,
+    EndMenu,
+    GameQuit,
+    ErrorScreen,
+    RefusalScreen,
 };
 
 struct Span {
@@ -57,8 +69,8 @@ struct Scenario {
     SessionSpec session;
     std::function<std::vector<Step>()> route;
     Span span;
-    Group group = Group::GamePlay;  // key states only
-    std::vector<Key> extraKeys;     // pressed besides the armed keys, Escape and the letter
+    Group group = Group::GamePlay;     // key states only
+    std::vector<Key> extraKeys;        // pressed besides the armed keys, Escape and the letter
     std::vector<std::string> notices;  // notices a run may end with here (their beginnings)
 };
 

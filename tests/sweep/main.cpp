@@ -25,9 +25,10 @@
 namespace {
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: prism_sweep [--keys N] [--cuts M] [--seed S] [--points P] [--jobs J] [--only NAME]... [--key NAME]...\n"
-                 "                   [--list] [--count] [--trial ID] [--play-folder DIR] [--verbose]\n");
+    std::fprintf(
+        stderr,
+        "usage: prism_sweep [--keys N] [--cuts M] [--seed S] [--points P] [--jobs J] [--only NAME]... [--key NAME]...\n"
+        "                   [--list] [--count] [--trial ID] [--play-folder DIR] [--verbose]\n");
 }
 
 }  // namespace
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     for (const std::string& f : report.failures) {
         std::printf("  %s\n", f.c_str());
         const std::string id = f.substr(0, f.find(": "));
-        if (id.rfind("key:", 0) == 0 || id.rfind("cut:", 0) == 0) std::printf("    repeat: prism_sweep --trial %s\n", id.c_str());
+        if (id.rfind("key:", 0) == 0 || id.rfind("cut:", 0) == 0)
+            std::printf("    repeat: prism_sweep --trial %s\n", id.c_str());
     }
     return report.failures.empty() ? 0 : 1;
 }

@@ -130,18 +130,11 @@ void Closer::onTime(pc::Micros now) {
             return;
         case soak::Scene::Menu:
         case soak::Scene::PickButton:
-        case soak::Scene::StickPosition:
-            s_.press(functionKey(6));
-            return;
-        case soak::Scene::EndMenu:
-            s_.press(kDigit3);
-            return;
+        case soak::Scene::StickPosition: s_.press(functionKey(6)); return;
+        case soak::Scene::EndMenu: s_.press(kDigit3); return;
         case soak::Scene::Refusal:
-        case soak::Scene::ErrorScreen:
-            s_.press(kEnter);
-            return;
-        case soak::Scene::GameOver:
-            return;
+        case soak::Scene::ErrorScreen: s_.press(kEnter); return;
+        case soak::Scene::GameOver: return;
         case soak::Scene::WaitToStart:
             // A prompt (a pause among them) is answered, as a player would: F3 would wait
             // while a quit is under way.

@@ -25,8 +25,8 @@ struct Step {
     std::string what;
     std::function<bool(Session&)> ready;  // looked at every 10 ms
     std::function<void(Session&)> act;
-    pc::Micros delayUs = 200'000;         // from the moment it is ready to the act
-    bool thenFly = false;                 // after the act the expert pilot plays the game
+    pc::Micros delayUs = 200'000;  // from the moment it is ready to the act
+    bool thenFly = false;          // after the act the expert pilot plays the game
 };
 
 // Conditions.
@@ -51,6 +51,7 @@ public:
     std::size_t done() const { return next_; }
     // The sweep's key has come: the route acts no more (a pilot stops flying too).
     void stop() { stopped_ = true; }
+
 private:
     // From now on the expert pilot plays the game: it steers, lays barriers and answers every
     // prompt, until the route is stopped.

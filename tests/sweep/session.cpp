@@ -109,7 +109,8 @@ Session::~Session() = default;
 
 bool Session::shows(const std::string& text) const {
     const auto rows = host::screenText(*machine_);
-    return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
 void Session::press(const Key& key) {

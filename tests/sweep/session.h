@@ -36,9 +36,9 @@ struct Key {
     bool operator==(const Key& other) const { return name == other.name; }
 };
 
-Key functionKey(int n);               // F1..F10
-Key trapKey(int key);                 // trap key 1-14 (F1-F10, Up, Left, Right, Down)
-Key buttonKey(int trigger);           // A1 0, B1 2, A2 4, B2 6
+Key functionKey(int n);                 // F1..F10
+Key trapKey(int key);                   // trap key 1-14 (F1-F10, Up, Left, Right, Down)
+Key buttonKey(int trigger);             // A1 0, B1 2, A2 4, B2 6
 Key keyNamed(const std::string& name);  // a name as the sweep prints it; an empty name if none
 extern const Key kEscape, kLetter, kEnter, kSpace, kBackspace, kDigit1, kDigit2, kDigit3;
 
@@ -52,10 +52,10 @@ struct SessionSpec {
 struct SessionEnd {
     pc::RunResult result;
     bool hung = false;
-    std::string escaped;                 // what left the programs, when something did
-    std::vector<std::string> notices;    // stop and error notices, word for word
-    std::vector<std::string> started;    // the programs started, in order
-    std::string screen;                  // the rows at the end
+    std::string escaped;               // what left the programs, when something did
+    std::vector<std::string> notices;  // stop and error notices, word for word
+    std::vector<std::string> started;  // the programs started, in order
+    std::string screen;                // the rows at the end
     pc::Micros endUs = 0;
 };
 

@@ -210,7 +210,8 @@ std::vector<std::string> keyTrial(const Trial& t, const Options& options, std::s
     checkEnd(end, sc.notices, "the run", problems);
 
     const Expectation expect = expected(sc.group, t.key, armed, joystick);
-    const std::vector<std::string> later(end.started.begin() + static_cast<std::ptrdiff_t>(startsBefore), end.started.end());
+    const std::vector<std::string> later(end.started.begin() + static_cast<std::ptrdiff_t>(startsBefore),
+                                         end.started.end());
     const auto startedLater = [&later](const char* program) {
         return std::find(later.begin(), later.end(), program) != later.end();
     };
@@ -226,8 +227,7 @@ std::vector<std::string> keyTrial(const Trial& t, const Options& options, std::s
             break;
         case Expectation::GameQuits:
             met = ended && handOffGone &&
-                  (end.result.exitStatus == 0 ||
-                   (end.notices.size() == 1 && end.notices[0] == kQuitWithoutHandOff));
+                  (end.result.exitStatus == 0 || (end.notices.size() == 1 && end.notices[0] == kQuitWithoutHandOff));
             break;
         case Expectation::Shows: met = watch.saw(expect.text); break;
     }
@@ -345,10 +345,10 @@ std::vector<std::string> finish(int pipe, int status) {
     }
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        problems.push_back(sig == SIGALRM ? "hung: still running after " + std::to_string(kWallLimitSeconds) +
-                                                " s of wall time"
-                                          : "the process died of signal " + std::to_string(sig) +
-                                                (sig == SIGABRT ? " (an abort: an uncaught exception, a sanitizer)" : ""));
+        problems.push_back(sig == SIGALRM
+                               ? "hung: still running after " + std::to_string(kWallLimitSeconds) + " s of wall time"
+                               : "the process died of signal " + std::to_string(sig) +
+                                     (sig == SIGABRT ? " (an abort: an uncaught exception, a sanitizer)" : ""));
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
         problems.push_back("the process ended with status " + std::to_string(WEXITSTATUS(status)) +
                            " (a sanitizer's report is above)");
@@ -445,7 +445,8 @@ Report runSweep(const Options& options) {
             if (!k.name.empty() && std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
         }
         for (const Key& key : keys) {
-            if (!options.keys.empty() && std::find(options.keys.begin(), options.keys.end(), key.name) == options.keys.end()) {
+            if (!options.keys.empty() &&
+                std::find(options.keys.begin(), options.keys.end(), key.name) == options.keys.end()) {
                 continue;
             }
             for (const std::int64_t offset : offsetsOf(rec.length, options.points)) {
@@ -460,7 +461,8 @@ Report runSweep(const Options& options) {
             continue;
         }
         ++report.sequences;
-        for (std::int64_t offset = 0; offset < rec.length; ++offset) cutTrials.push_back({true, sc, {}, rec.first + offset});
+        for (std::int64_t offset = 0; offset < rec.length; ++offset)
+            cutTrials.push_back({true, sc, {}, rec.first + offset});
     }
     keyTrials = sample(std::move(keyTrials), options.keyTrials, options.seed);
     cutTrials = sample(std::move(cutTrials), options.cutTrials, options.seed + 1);

@@ -22,10 +22,10 @@ namespace sweep {
 struct Options {
     std::filesystem::path playFolder;
     std::uint64_t seed = 1;
-    long keyTrials = -1;   // a seeded sample of this many key trials; -1: every one
-    long cutTrials = -1;   // the same for power cuts
-    int points = 120;      // poll points tried per span and key, at most
-    int jobs = 1;          // trials run at once
+    long keyTrials = -1;            // a seeded sample of this many key trials; -1: every one
+    long cutTrials = -1;            // the same for power cuts
+    int points = 120;               // poll points tried per span and key, at most
+    int jobs = 1;                   // trials run at once
     std::vector<std::string> only;  // scenarios by name (all when empty)
     std::vector<std::string> keys;  // keys by name, pressed in every state swept (when empty:
                                     // those armed there, Escape, a letter, the state's own)
@@ -36,8 +36,8 @@ struct Options {
 struct Report {
     int states = 0;
     int sequences = 0;
-    std::set<std::string> keys;    // the keys pressed
-    long moments = 0;              // the poll points at which keys were pressed
+    std::set<std::string> keys;  // the keys pressed
+    long moments = 0;            // the poll points at which keys were pressed
     long keyTrials = 0;
     long cuts = 0;
     std::vector<std::string> failures;   // "<trial>: <problem>"

@@ -327,7 +327,8 @@ TEST(SdlHost, ClosingTheWindowSwitchesThePcOff) {
 TEST(SurfacePresenter, AChangedFrameLooksAsIfDrawnWhole) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     host::RgbImage first{320, 200, std::vector<std::uint32_t>(320 * 200)};
-    for (std::size_t i = 0; i < first.pixels.size(); ++i) first.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (std::size_t i = 0; i < first.pixels.size(); ++i)
+        first.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     host::RgbImage second = first;
     for (int y : {0, 57, 58, 120, 199}) {
         for (int x = 0; x < 320; x += 7) second.pixels[static_cast<std::size_t>(y * 320 + x)] ^= 0x00FF00;
@@ -356,9 +357,8 @@ TEST(SurfacePresenter, AChangedFrameLooksAsIfDrawnWhole) {
         }
         EXPECT_EQ(differing, 0);
         // The frame's centre pixel shows at the window's centre, in the surface's own format.
-        const std::uint32_t shown =
-            *reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(sa->pixels) + (height / 2) * sa->pitch +
-                                                    (width / 2) * 4);
+        const std::uint32_t shown = *reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(sa->pixels) +
+                                                                            (height / 2) * sa->pitch + (width / 2) * 4);
         Uint8 r = 0, g = 0, bl = 0;
         SDL_GetRGB(shown, sa->format, &r, &g, &bl);
         EXPECT_EQ((std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | bl, centre);

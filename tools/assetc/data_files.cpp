@@ -70,7 +70,8 @@ void bikeRule(const Picture& bike, const Pictures&) {
 // wall row: whatever an icon leaves in row 0 would spread into the closing walls.
 void missileIconRule(const Picture& icon, const Pictures&) {
     for (int x = 0; x < icon.width; ++x) {
-        if (icon.at(x, 0) != 0) refuse(icon, "row 0 must stay empty: the wall routine copies screen row 0 into every new wall row");
+        if (icon.at(x, 0) != 0)
+            refuse(icon, "row 0 must stay empty: the wall routine copies screen row 0 into every new wall row");
     }
 }
 
@@ -98,8 +99,8 @@ void powerPodRule(const Picture& pod, const Pictures& pictures) {
                         const int trailY = y - by + kTrailOffset;
                         const bool pickedUp = trailX >= 0 && trailX < kPickUpWidth && trailY >= 0 && trailY < kPickUpHeight;
                         if (!pickedUp) {
-                            refuse(pod, "value " + std::to_string(value) + " at " + at(x, y) + " becomes 3 under " + bikeName +
-                                            " pixel " + at(bx, by) + " while the pod is not yet picked up");
+                            refuse(pod, "value " + std::to_string(value) + " at " + at(x, y) + " becomes 3 under " +
+                                            bikeName + " pixel " + at(bx, by) + " while the pod is not yet picked up");
                         }
                     }
                 }
@@ -114,7 +115,8 @@ void introMissileRule(const Picture& missile, const Pictures&) {
     constexpr int kLastTop = 81;
     constexpr int kBikeTop = 100;
     if (kLastTop + missile.height > kBikeTop) {
-        refuse(missile, "taller than " + std::to_string(kBikeTop - kLastTop) + " rows: on its last pass it would reach the bike at row 100");
+        refuse(missile, "taller than " + std::to_string(kBikeTop - kLastTop) +
+                            " rows: on its last pass it would reach the bike at row 100");
     }
 }
 
@@ -147,7 +149,8 @@ void lettersRule(const Picture& letters, const Pictures&) {
     constexpr int kClosingTop = 140;
     constexpr int kByRow = 168;
     if (letters.height > kByRow - kClosingTop) {
-        refuse(letters, "taller than " + std::to_string(kByRow - kClosingTop) + " rows: on the closing screen it would cover \"by:\"");
+        refuse(letters, "taller than " + std::to_string(kByRow - kClosingTop) +
+                            " rows: on the closing screen it would cover \"by:\"");
     }
     for (int y = std::max(0, letters.height - kRise); y < letters.height; ++y) {
         for (int x = 0; x < letters.width; ++x) {
@@ -218,7 +221,8 @@ const char* const kGameFile = "GAME1.GME";
 
 Picture pictureFor(const ImageFileSpec& spec, const Sources& sources) {
     const auto found = sources.pictures.find(spec.name);
-    if (found == sources.pictures.end()) throw AssetError(std::string(spec.name) + ": no picture of that name in the sources");
+    if (found == sources.pictures.end())
+        throw AssetError(std::string(spec.name) + ": no picture of that name in the sources");
     const PictureSource& source = found->second;
     Picture picture = decodePicture(source, spec.bitsPerPixel);
     if (source.shownOver.empty()) return picture;
@@ -227,7 +231,8 @@ Picture pictureFor(const ImageFileSpec& spec, const Sources& sources) {
     // with exclusive-or shows this frame.
     const auto under = sources.pictures.find(source.shownOver);
     if (under == sources.pictures.end()) {
-        throw errorAt(source.place.path, source.place.line, spec.name + std::string(": shown over ") + source.shownOver + ", which is not drawn");
+        throw errorAt(source.place.path, source.place.line,
+                      spec.name + std::string(": shown over ") + source.shownOver + ", which is not drawn");
     }
     const Picture base = decodePicture(under->second, spec.bitsPerPixel);
     if (base.width != picture.width || base.height != picture.height) {
@@ -245,16 +250,19 @@ void checkSizeAndPlacements(const ImageFileSpec& spec, const Picture& picture) {
     }
     for (const Position& p : spec.placements) {
         if (p.x + picture.width > spec.screenWidth || p.y + picture.height > kScreenHeight) {
-            refuse(picture, "put at " + at(p.x, p.y) + " its corner " + at(p.x + picture.width - 1, p.y + picture.height - 1) +
-                                " would lie off the " + std::to_string(spec.screenWidth) + " x 200 screen");
+            refuse(picture, "put at " + at(p.x, p.y) + " its corner " +
+                                at(p.x + picture.width - 1, p.y + picture.height - 1) + " would lie off the " +
+                                std::to_string(spec.screenWidth) + " x 200 screen");
         }
     }
 }
 
-std::vector<std::uint8_t> spriteFile(const ImageFileSpec& spec, const Picture& picture, const std::vector<std::uint8_t>& array) {
+std::vector<std::uint8_t> spriteFile(const ImageFileSpec& spec, const Picture& picture,
+                                     const std::vector<std::uint8_t>& array) {
     const std::size_t words = (array.size() + 1) / 2;
     if (words > static_cast<std::size_t>(spec.capacity)) {
-        refuse(picture, "needs " + std::to_string(words) + " words, the game's array holds " + std::to_string(spec.capacity));
+        refuse(picture,
+               "needs " + std::to_string(words) + " words, the game's array holds " + std::to_string(spec.capacity));
     }
     DosText text;
     text.line({static_cast<int>(words) - 1});
@@ -271,9 +279,11 @@ std::vector<std::uint8_t> spriteFile(const ImageFileSpec& spec, const Picture& p
     return text.finish();
 }
 
-std::vector<std::uint8_t> savedImageFile(const ImageFileSpec& spec, const Picture& picture, const std::vector<std::uint8_t>& array) {
+std::vector<std::uint8_t> savedImageFile(const ImageFileSpec& spec, const Picture& picture,
+                                         const std::vector<std::uint8_t>& array) {
     if (array.size() > static_cast<std::size_t>(spec.capacity)) {
-        refuse(picture, "needs " + std::to_string(array.size()) + " bytes, the loader's buffer holds " + std::to_string(spec.capacity));
+        refuse(picture, "needs " + std::to_string(array.size()) + " bytes, the loader's buffer holds " +
+                            std::to_string(spec.capacity));
     }
     std::vector<std::uint8_t> bytes;
     bytes.reserve(array.size() + 8);
@@ -309,7 +319,7 @@ std::vector<OutputFile> compileDataFiles(const Sources& sources) {
         if (spec.rule != nullptr) spec.rule(picture, pictures);
         const auto array = packImageArray(picture, spec.bitsPerPixel);
         outputs.push_back({spec.name, spec.form == Form::SpriteWords ? spriteFile(spec, picture, array)
-                                                                      : savedImageFile(spec, picture, array)});
+                                                                     : savedImageFile(spec, picture, array)});
     }
     outputs.push_back({kGameFile, compileGameFile(sources)});
     return outputs;

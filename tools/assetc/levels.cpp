@@ -45,14 +45,16 @@ std::vector<std::uint8_t> compileGameFile(const Sources& sources) {
 
     for (const auto& [level, entry] : sources.levels) {
         if (level < 1 || level > kLevelCount) {
-            throw errorAt(entry.place.path, entry.place.line, "GAME1.GME: there is no level " + std::to_string(level) + " (levels are 1..25)");
+            throw errorAt(entry.place.path, entry.place.line,
+                          "GAME1.GME: there is no level " + std::to_string(level) + " (levels are 1..25)");
         }
     }
     DosText text;
     text.line({*sources.delayBase});
     for (int level = 1; level <= kLevelCount; ++level) {
         const auto found = sources.levels.find(level);
-        if (found == sources.levels.end()) throw AssetError("GAME1.GME: level " + std::to_string(level) + " is missing from the level sources");
+        if (found == sources.levels.end())
+            throw AssetError("GAME1.GME: level " + std::to_string(level) + " is missing from the level sources");
         const LevelSource& entry = found->second;
         std::vector<int> values;
         for (int i = 0; i < kLevelValues; ++i) {
@@ -66,7 +68,8 @@ std::vector<std::uint8_t> compileGameFile(const Sources& sources) {
             if (value < field.min || value > field.max) {
                 throw errorAt(entry.place.path, entry.place.line,
                               "GAME1.GME: level " + std::to_string(level) + " " + field.name + " " + std::to_string(value) +
-                                  " lies outside " + std::to_string(field.min) + ".." + std::to_string(field.max) + ": " + field.why);
+                                  " lies outside " + std::to_string(field.min) + ".." + std::to_string(field.max) + ": " +
+                                  field.why);
             }
             values.push_back(value);
         }

@@ -35,9 +35,9 @@ Picture decodePicture(const PictureSource& source, int bitsPerPixel) {
 std::vector<std::uint8_t> packImageArray(const Picture& picture, int bitsPerPixel) {
     const int widthBits = picture.width * bitsPerPixel;
     const int bytesPerRow = (widthBits + 7) / 8;
-    std::vector<std::uint8_t> bytes{
-        static_cast<std::uint8_t>(widthBits & 0xFF), static_cast<std::uint8_t>(widthBits >> 8),
-        static_cast<std::uint8_t>(picture.height & 0xFF), static_cast<std::uint8_t>(picture.height >> 8)};
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(widthBits & 0xFF), static_cast<std::uint8_t>(widthBits >> 8),
+                                    static_cast<std::uint8_t>(picture.height & 0xFF),
+                                    static_cast<std::uint8_t>(picture.height >> 8)};
     const int pixelsPerByte = 8 / bitsPerPixel;
     for (int y = 0; y < picture.height; ++y) {
         for (int b = 0; b < bytesPerRow; ++b) {

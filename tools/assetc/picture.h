@@ -12,8 +12,8 @@ namespace assetc {
 struct Picture {
     std::string name;
     SourcePlace place;
-    int width = 0;   // pixels
-    int height = 0;  // rows
+    int width = 0;                     // pixels
+    int height = 0;                    // rows
     std::vector<std::uint8_t> pixels;  // row by row, one value per pixel
 
     int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }

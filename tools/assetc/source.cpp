@@ -67,7 +67,8 @@ void parseSource(const std::string& path, const std::string& text, Sources& into
             }
             if (into.pictures.count(w[1]) != 0) {
                 const SourcePlace& first = into.pictures[w[1]].place;
-                throw errorAt(path, lineNumber, w[1] + " is drawn twice (first at " + first.path + ":" + std::to_string(first.line) + ")");
+                throw errorAt(path, lineNumber,
+                              w[1] + " is drawn twice (first at " + first.path + ":" + std::to_string(first.line) + ")");
             }
             PictureSource& picture = into.pictures[w[1]];
             picture.name = w[1];
@@ -81,12 +82,14 @@ void parseSource(const std::string& path, const std::string& text, Sources& into
             into.delayBasePlace = here;
         } else if (w[0] == "level") {
             if (w.size() != 2 + kLevelValues) {
-                throw errorAt(path, lineNumber, "expected \"level N\" and nine values, found " + std::to_string(w.size() - 1) + " numbers");
+                throw errorAt(path, lineNumber,
+                              "expected \"level N\" and nine values, found " + std::to_string(w.size() - 1) + " numbers");
             }
             const int level = integerAt(w[1], here);
             if (into.levels.count(level) != 0) throw errorAt(path, lineNumber, "level " + w[1] + " is given twice");
             LevelSource& entry = into.levels[level];
-            for (int i = 0; i < kLevelValues; ++i) entry.values[static_cast<std::size_t>(i)] = integerAt(w[static_cast<std::size_t>(2 + i)], here);
+            for (int i = 0; i < kLevelValues; ++i)
+                entry.values[static_cast<std::size_t>(i)] = integerAt(w[static_cast<std::size_t>(2 + i)], here);
             entry.place = here;
         } else {
             throw errorAt(path, lineNumber, "unknown entry \"" + w[0] + "\" (expected picture, delay-base or level)");

@@ -5,8 +5,7 @@
 namespace game {
 
 void DiscardTypedKeys(Game& g) {
-    while (!g.m.input.readKeyNoWait().empty()) {
-    }
+    while (!g.m.input.readKeyNoWait().empty()) {}
 }
 
 std::string WaitForKey(Game& g) {

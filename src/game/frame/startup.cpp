@@ -22,11 +22,10 @@ struct SpriteFile {
 };
 
 constexpr SpriteFile kSpriteFiles[] = {
-    {"MSLX", &Sprites::mslx, 6, 6},          // the explosion clears a 6 x 6 missile
-    {"MSL2", &Sprites::msl2, 6, 4},          // icons stand 6 apart on the 4-pixel top wall
-    {"HBIK1", &Sprites::hbik1, 6, 6},        // the bike's wall test and crash assume 6 x 6
-    {"VBIK1", &Sprites::vbik1, 6, 6},
-    {"POWERPOD", &Sprites::powerPod, 28, 18},  // the pod's clearing box
+    {"MSLX", &Sprites::mslx, 6, 6},    // the explosion clears a 6 x 6 missile
+    {"MSL2", &Sprites::msl2, 6, 4},    // icons stand 6 apart on the 4-pixel top wall
+    {"HBIK1", &Sprites::hbik1, 6, 6},  // the bike's wall test and crash assume 6 x 6
+    {"VBIK1", &Sprites::vbik1, 6, 6}, {"POWERPOD", &Sprites::powerPod, 28, 18},  // the pod's clearing box
 };
 
 constexpr int kBitsPerPixel = 2;
@@ -153,15 +152,15 @@ constexpr int kMaxMissileSpeed = 320;
 // Whether a level's values lie within what the game's routines can handle, without any of
 // their 16-bit counts and positions wrapping.
 bool levelWithinLimits(const LevelParams& p) {
-    return p.missilesLeft >= 1 && p.missilesLeft <= kMaxMissiles &&       // the icon row
-           p.trailLength >= 1 && p.trailLength <= kMaxTrailLength &&      // the trail ring
-           p.actionTicks >= 1 &&                                          // an action must end
-           p.missileSpeed >= 1 && p.missileSpeed <= kMaxMissileSpeed &&   // a pod lives a tick or more
-           p.missileBaseValue >= 0 &&                                     // a value only grows, to 32767
+    return p.missilesLeft >= 1 && p.missilesLeft <= kMaxMissiles &&          // the icon row
+           p.trailLength >= 1 && p.trailLength <= kMaxTrailLength &&         // the trail ring
+           p.actionTicks >= 1 &&                                             // an action must end
+           p.missileSpeed >= 1 && p.missileSpeed <= kMaxMissileSpeed &&      // a pod lives a tick or more
+           p.missileBaseValue >= 0 &&                                        // a value only grows, to 32767
            p.bikeSpeed >= -kMaxBikeSpeed && p.bikeSpeed <= kMaxBikeSpeed &&  // steps within 16 bits
-           p.podInterval >= 1 &&                    // counted down to 0, not round through -32768
-           p.wallRate >= 0 && p.wallRate <= 18 &&                         // 18 div rate ticks a row
-           p.levelBackground >= 0 && p.levelBackground <= 15;             // a background colour
+           p.podInterval >= 1 &&                                             // counted down to 0, not round through -32768
+           p.wallRate >= 0 && p.wallRate <= 18 &&                            // 18 div rate ticks a row
+           p.levelBackground >= 0 && p.levelBackground <= 15;                // a background colour
 }
 
 void readGameFile(Game& g) {

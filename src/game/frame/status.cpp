@@ -83,12 +83,9 @@ void WaitForStart(Game& g) {
         g.m.input.setButtonTrap(stick.boostButton, pc::TrapMode::Off);
         g.m.input.setButtonPolling(true);
         // A button already held when the prompt appears must be let go and pressed again.
-        while (barrierHeld(g)) {
-        }
-        while (!barrierHeld(g)) {
-        }
-        while (barrierHeld(g)) {
-        }
+        while (barrierHeld(g)) {}
+        while (!barrierHeld(g)) {}
+        while (barrierHeld(g)) {}
         g.step(6126);
         // The prompt that a pause interrupted still reads the button.
         if (!nested) g.m.input.setButtonPolling(false);

@@ -9,9 +9,9 @@ constexpr Int kEnergyUnit = 5;  // energy at every life start, and per pod picke
 
 void BoostAction(Game& g);
 void BarrierAction(Game& g);
-void Countdowns(Game& g);    // tick step 14: barrier, then boost
-void PodTimer(Game& g);      // tick step 6
-void PodPickUp(Game& g);     // tick step 10, only while a pod is present
+void Countdowns(Game& g);  // tick step 14: barrier, then boost
+void PodTimer(Game& g);    // tick step 6
+void PodPickUp(Game& g);   // tick step 10, only while a pod is present
 void PlacePod(Game& g);
 void RemovePod(Game& g);
 

@@ -104,7 +104,8 @@ void StepMissile(Game& g) {
         path.countX = 0;
     } else {
         // Divided in single precision, then carried on in double precision.
-        const double slope = static_cast<double>(static_cast<float>(ay - ms.missileY) / static_cast<float>(ax - ms.missileX));
+        const double slope =
+            static_cast<double>(static_cast<float>(ay - ms.missileY) / static_cast<float>(ax - ms.missileX));
         if (std::fabs(slope) > 1.0) {
             path.countY = static_cast<Int>(steps);
             path.countX = static_cast<Int>(roundHalfUp(std::fabs(steps / slope) + 0.5));

@@ -213,9 +213,7 @@ SpeakerRenderer::SpeakerRenderer(int sampleRateHz) {
 
 SpeakerRenderer::~SpeakerRenderer() = default;
 
-void SpeakerRenderer::speakerChanged(pc::Micros at, pc::SpeakerOutput output) {
-    impl_->pending.push_back({at, output});
-}
+void SpeakerRenderer::speakerChanged(pc::Micros at, pc::SpeakerOutput output) { impl_->pending.push_back({at, output}); }
 
 void SpeakerRenderer::render(pc::Micros until, std::vector<std::int16_t>& out) {
     Impl& r = *impl_;

@@ -92,9 +92,9 @@ constexpr int kGroupDots = 8;
 constexpr int kGroups = CompositeDecoder::kWidth / kGroupDots;  // 80 a line
 constexpr int kReach = 1;
 constexpr int kSpan = 2 * kReach + 1;
-constexpr int kChannels = 3;                                     // R, G, B
-constexpr int kGroupValues = kChannels * kGroupDots;             // one group of the line
-constexpr int kContributionValues = kSpan * kGroupValues;        // [group of span][channel][dot]
+constexpr int kChannels = 3;                               // R, G, B
+constexpr int kGroupValues = kChannels * kGroupDots;       // one group of the line
+constexpr int kContributionValues = kSpan * kGroupValues;  // [group of span][channel][dot]
 // The border beyond each end of the line, as far as it reaches into the picture.
 constexpr int kBorderGroups = kReach;
 constexpr int kLineGroups = kGroups + 2 * kBorderGroups + 2 * kReach;  // the accumulator's groups
@@ -131,7 +131,8 @@ Contribution dotContribution(const Filters& filters, const MonitorKnobs& knobs, 
         double sum = 0;
         for (int k = 0; k < kSteps; ++k) {
             const int tap = at - (dot * kSteps + k) + centre;
-            if (tap >= 0 && tap < static_cast<int>(kernel.size())) sum += kernel[static_cast<std::size_t>(tap)] * input[static_cast<std::size_t>(k)];
+            if (tap >= 0 && tap < static_cast<int>(kernel.size()))
+                sum += kernel[static_cast<std::size_t>(tap)] * input[static_cast<std::size_t>(k)];
         }
         return sum;
     };
@@ -144,8 +145,12 @@ Contribution dotContribution(const Filters& filters, const MonitorKnobs& knobs, 
         // A dot's picture is taken at its centre, between two fine steps.
         const int before = o * kSteps + kSteps / 2 - 1;
         const double y = (filtered(luma, level, before) + filtered(luma, level, before + 1)) / 2;
-        const double i = colourGain * (filtered(filters.chromaI, iProduct, before) + filtered(filters.chromaI, iProduct, before + 1)) / 2;
-        const double q = colourGain * (filtered(filters.chromaQ, qProduct, before) + filtered(filters.chromaQ, qProduct, before + 1)) / 2;
+        const double i = colourGain *
+                         (filtered(filters.chromaI, iProduct, before) + filtered(filters.chromaI, iProduct, before + 1)) /
+                         2;
+        const double q = colourGain *
+                         (filtered(filters.chromaQ, qProduct, before) + filtered(filters.chromaQ, qProduct, before + 1)) /
+                         2;
         const double rgb[kChannels] = {y + 0.956 * i + 0.621 * q, y - 0.272 * i - 0.647 * q, y - 1.106 * i + 1.703 * q};
         const int spanDot = o + kReach * kGroupDots;
         if (spanDot < 0 || spanDot >= kSpan * kGroupDots) {
@@ -208,7 +213,8 @@ struct CompositeDecoder::Tables {
 
     Contribution solid(const PerBurst& b, int colour) const {
         Contribution sum{};
-        for (int d = 0; d < kGroupDots; ++d) add(sum, b.dots[static_cast<std::size_t>(colour)][static_cast<std::size_t>(d)]);
+        for (int d = 0; d < kGroupDots; ++d)
+            add(sum, b.dots[static_cast<std::size_t>(colour)][static_cast<std::size_t>(d)]);
         return sum;
     }
 
@@ -229,7 +235,8 @@ struct CompositeDecoder::Tables {
                 for (int v = 0; v < 4; ++v) {
                     const auto& dots = b.dots[static_cast<std::size_t>(colours[static_cast<std::size_t>(v)])];
                     pixel[static_cast<std::size_t>(p)][static_cast<std::size_t>(v)] = dots[static_cast<std::size_t>(2 * p)];
-                    add(pixel[static_cast<std::size_t>(p)][static_cast<std::size_t>(v)], dots[static_cast<std::size_t>(2 * p + 1)]);
+                    add(pixel[static_cast<std::size_t>(p)][static_cast<std::size_t>(v)],
+                        dots[static_cast<std::size_t>(2 * p + 1)]);
                 }
             for (int value = 0; value < 256; ++value) {
                 Contribution& c = bytes[static_cast<std::size_t>(value)];
@@ -247,7 +254,8 @@ struct CompositeDecoder::Tables {
             Contribution& c = bytes[static_cast<std::size_t>(value)];
             c = Contribution{};
             for (int d = 0; d < kGroupDots; ++d)
-                add(c, b.dots[static_cast<std::size_t>((value & (0x80 >> d)) != 0 ? foreground : 0)][static_cast<std::size_t>(d)]);
+                add(c, b.dots[static_cast<std::size_t>((value & (0x80 >> d)) != 0 ? foreground : 0)]
+                             [static_cast<std::size_t>(d)]);
         }
         setBorder(solid(b, 0));
     }

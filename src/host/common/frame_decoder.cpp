@@ -108,15 +108,9 @@ void decodeFrame(const pc::Frame& frame, RgbImage& out) {
         return;
     }
     switch (frame.mode) {
-        case 1:
-            decodeMode1(frame, out);
-            break;
-        case 2:
-            decodeMode2(frame, out);
-            break;
-        default:
-            decodeText(frame, out);
-            break;
+        case 1: decodeMode1(frame, out); break;
+        case 2: decodeMode2(frame, out); break;
+        default: decodeText(frame, out); break;
     }
 }
 

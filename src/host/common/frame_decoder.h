@@ -10,8 +10,8 @@
 namespace host {
 
 struct RgbImage {
-    int width = 0;   // 320 or 640
-    int height = 0;  // 200
+    int width = 0;                      // 320 or 640
+    int height = 0;                     // 200
     std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
 };
 

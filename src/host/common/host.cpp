@@ -42,7 +42,9 @@ bool Console::fileExists(std::string_view name) const { return machine_.files.ex
 
 std::uint64_t Console::fileNameChanges() const { return machine_.files.nameChanges(); }
 
-pc::Attachment Console::onFilesChanged(std::function<void()> listener) { return machine_.files.onChange(std::move(listener)); }
+pc::Attachment Console::onFilesChanged(std::function<void()> listener) {
+    return machine_.files.onChange(std::move(listener));
+}
 
 // ---- What a run reports ----------------------------------------------------------------------------
 
@@ -67,14 +69,13 @@ std::string statsJson(const RunStats& stats) {
     json += "  \"tickPeriodMs\": {\"mean\": " + number(period.mean()) + ", \"stdev\": " + number(period.stdev()) +
             ", \"min\": " + number(period.min()) + ", \"max\": " + number(period.max()) + "},\n";
     json += "  \"framesPresented\": " + std::to_string(stats.framesPresented) + ",\n";
-    json += "  \"presentIntervalMs\": {\"mean\": " + number(present.mean()) + ", \"stdev\": " +
-            number(present.stdev()) + ", \"max\": " + number(present.max()) + "},\n";
+    json += "  \"presentIntervalMs\": {\"mean\": " + number(present.mean()) + ", \"stdev\": " + number(present.stdev()) +
+            ", \"max\": " + number(present.max()) + "},\n";
     json += "  \"audioUnderruns\": " + std::to_string(stats.audioUnderruns) + ",\n";
     json += "  \"audioLatencyMs\": " + number(stats.audioLatencyMs) + "\n";
     json += "}\n";
     return json;
 }
-
 
 // ---- The runner's wiring -------------------------------------------------------------------------
 

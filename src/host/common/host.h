@@ -29,22 +29,22 @@ enum class MonitorChoice { Auto, Rgb, Composite };
 
 struct Options {
     bool headless = false;
-    bool realTime = true;          // paced to the wall clock; headless defaults to virtual time
-    std::string script;            // --script FILE
-    std::optional<pc::CalendarTime> clock;  // --clock "YYYY-MM-DD HH:MM:SS"
-    bool joystick = false;         // --joystick
-    bool noColourAdapter = false;  // --no-colour-adapter
-    std::string audioOut;          // --audio-out FILE.wav
-    std::string statsFile;         // --stats FILE.json
-    std::string finalScreen;       // --final-screen FILE (.png for a picture)
-    int scale = 0;                 // --scale N (0: fit the desktop)
-    bool fullscreen = false;       // --fullscreen
+    bool realTime = true;                         // paced to the wall clock; headless defaults to virtual time
+    std::string script;                           // --script FILE
+    std::optional<pc::CalendarTime> clock;        // --clock "YYYY-MM-DD HH:MM:SS"
+    bool joystick = false;                        // --joystick
+    bool noColourAdapter = false;                 // --no-colour-adapter
+    std::string audioOut;                         // --audio-out FILE.wav
+    std::string statsFile;                        // --stats FILE.json
+    std::string finalScreen;                      // --final-screen FILE (.png for a picture)
+    int scale = 0;                                // --scale N (0: fit the desktop)
+    bool fullscreen = false;                      // --fullscreen
     MonitorChoice monitor = MonitorChoice::Auto;  // --monitor rgb|composite|auto
-    std::string traceFile;         // --trace FILE
-    std::string record;            // --record FILE: write a replay of the run
-    std::string replay;            // --replay FILE: run a replay again
-    std::string replayOut;         // --replay-out DIR: the replay's players' files, at the end
-    bool help = false;             // --help: print the options and exit
+    std::string traceFile;                        // --trace FILE
+    std::string record;                           // --record FILE: write a replay of the run
+    std::string replay;                           // --replay FILE: run a replay again
+    std::string replayOut;                        // --replay-out DIR: the replay's players' files, at the end
+    bool help = false;                            // --help: print the options and exit
 };
 
 // Parses the host options (argv[0] is skipped). On failure, the message to print before

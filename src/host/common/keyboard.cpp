@@ -66,30 +66,21 @@ constexpr auto kScanTable = makeScanTable();
 std::uint8_t fixedCharacter(int usbUsage) {
     switch (usbUsage) {
         case usb::kEnter:
-        case usb::kKpEnter:
-            return 13;
-        case usb::kBackspace:
-            return 8;
-        case usb::kTab:
-            return 9;
-        case usb::kEscape:
-            return 27;
-        default:
-            return 0;
+        case usb::kKpEnter: return 13;
+        case usb::kBackspace: return 8;
+        case usb::kTab: return 9;
+        case usb::kEscape: return 27;
+        default: return 0;
     }
 }
 
 bool typesText(int usbUsage) {
-    return (usbUsage >= usb::kA && usbUsage <= usb::k0) ||
-           (usbUsage >= usb::kSpace && usbUsage <= usb::kSlash) ||
+    return (usbUsage >= usb::kA && usbUsage <= usb::k0) || (usbUsage >= usb::kSpace && usbUsage <= usb::kSlash) ||
            usbUsage == usb::kNonUsBackslash ||
-           (usbUsage >= usb::kKpDivide && usbUsage <= usb::kKpPeriod &&
-            usbUsage != usb::kKpEnter);
+           (usbUsage >= usb::kKpDivide && usbUsage <= usb::kKpPeriod && usbUsage != usb::kKpEnter);
 }
 
-bool isKeypad(int usbUsage) {
-    return usbUsage >= usb::kKpDivide && usbUsage <= usb::kKpPeriod;
-}
+bool isKeypad(int usbUsage) { return usbUsage >= usb::kKpDivide && usbUsage <= usb::kKpPeriod; }
 
 }  // namespace
 

@@ -17,14 +17,14 @@ namespace host {
 // between them in the usual order: letters, digits, the keypad's digits).
 namespace usb {
 constexpr int kA = 4, kZ = 29, k1 = 30, k0 = 39;
-constexpr int kEnter = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 44, kMinus = 45,
-              kEquals = 46, kLeftBracket = 47, kRightBracket = 48, kBackslash = 49, kNonUsHash = 50,
-              kSemicolon = 51, kApostrophe = 52, kGrave = 53, kComma = 54, kPeriod = 55, kSlash = 56;
+constexpr int kEnter = 40, kEscape = 41, kBackspace = 42, kTab = 43, kSpace = 44, kMinus = 45, kEquals = 46,
+              kLeftBracket = 47, kRightBracket = 48, kBackslash = 49, kNonUsHash = 50, kSemicolon = 51, kApostrophe = 52,
+              kGrave = 53, kComma = 54, kPeriod = 55, kSlash = 56;
 constexpr int kF1 = 58, kF10 = 67, kF11 = 68, kF12 = 69;
-constexpr int kInsert = 73, kHome = 74, kPageUp = 75, kDelete = 76, kEnd = 77, kPageDown = 78,
-              kRight = 79, kLeft = 80, kDown = 81, kUp = 82;
-constexpr int kKpDivide = 84, kKpMultiply = 85, kKpMinus = 86, kKpPlus = 87, kKpEnter = 88, kKp1 = 89,
-              kKp0 = 98, kKpPeriod = 99;
+constexpr int kInsert = 73, kHome = 74, kPageUp = 75, kDelete = 76, kEnd = 77, kPageDown = 78, kRight = 79, kLeft = 80,
+              kDown = 81, kUp = 82;
+constexpr int kKpDivide = 84, kKpMultiply = 85, kKpMinus = 86, kKpPlus = 87, kKpEnter = 88, kKp1 = 89, kKp0 = 98,
+              kKpPeriod = 99;
 constexpr int kNonUsBackslash = 100;
 // Usage numbers go up to here (SDL's scan codes too).
 constexpr int kCount = 512;

@@ -6,12 +6,9 @@ Monitor::Monitor(MonitorChoice choice) : choice_(choice) {}
 
 bool Monitor::composite(const Console& console) {
     switch (choice_) {
-        case MonitorChoice::Rgb:
-            return false;
-        case MonitorChoice::Composite:
-            return true;
-        case MonitorChoice::Auto:
-            break;
+        case MonitorChoice::Rgb: return false;
+        case MonitorChoice::Composite: return true;
+        case MonitorChoice::Auto: break;
     }
     // Looking costs a scan of the folder: only when the folder's names may have changed.
     const std::uint64_t names = console.fileNameChanges();

@@ -16,11 +16,11 @@ namespace host {
 enum class OptionHosts { both, window, headless };
 
 struct OptionSpec {
-    std::string_view name;      // "--scale"
+    std::string_view name;  // "--scale"
     // What follows it, "N"; empty for a switch. FILE... or DIR... names a path, which the
     // launcher makes absolute before it enters the play folder.
     std::string_view argument;
-    std::string_view help;      // one paragraph, filled to the width where it is shown
+    std::string_view help;  // one paragraph, filled to the width where it is shown
     OptionHosts hosts;
     // Takes the option (and its value; empty for a switch) into `options`; a message on refusal.
     std::optional<std::string> (*apply)(Options& options, const std::string& value);

@@ -60,8 +60,8 @@ const OptionSpec kOptionTable[] = {
      [](Options& o, const std::string&) { return turnOn(o.headless); }},
     {"--real-time", "", "pace emulated time to the wall clock (the default with a window)", OptionHosts::both,
      [](Options& o, const std::string&) { return turnOn(o.realTime); }},
-    {"--script", "FILE", "drive the machine from a script; the run ends when the script ends",
-     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.script, v); }, true},
+    {"--script", "FILE", "drive the machine from a script; the run ends when the script ends", OptionHosts::headless,
+     [](Options& o, const std::string& v) { return keep(o.script, v); }, true},
     {"--clock", "\"YYYY-MM-DD HH:MM:SS\"",
      "the date and time of day the machine starts with, from 1980 to 2099 (default: the host's local time)",
      OptionHosts::both,
@@ -77,10 +77,9 @@ const OptionSpec kOptionTable[] = {
     {"--no-colour-adapter", "",
      "the machine has only a monochrome adapter: the colour memory does not keep what is written (to see "
      "the loader refuse to run)",
-     OptionHosts::both,
-     [](Options& o, const std::string&) { return turnOn(o.noColourAdapter); }, true},
-    {"--audio-out", "FILE.wav", "also write everything the speaker plays, rendered in emulated time",
-     OptionHosts::headless, [](Options& o, const std::string& v) { return keep(o.audioOut, v); }},
+     OptionHosts::both, [](Options& o, const std::string&) { return turnOn(o.noColourAdapter); }, true},
+    {"--audio-out", "FILE.wav", "also write everything the speaker plays, rendered in emulated time", OptionHosts::headless,
+     [](Options& o, const std::string& v) { return keep(o.audioOut, v); }},
     {"--stats", "FILE.json",
      "at exit, one JSON object: emulatedSeconds, wallSeconds, cpuSeconds, clockTicks, gameTicks, "
      "tickPeriodMs {mean, stdev, min, max} (a program marks its own tick), framesPresented, "
@@ -173,8 +172,7 @@ std::vector<std::string> fill(std::string_view text, std::size_t width) {
 
 std::optional<pc::CalendarTime> parseClock(std::string_view text) {
     pc::CalendarTime t;
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':')
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
     if (!digitsAt(text, 0, 4, t.year) || !digitsAt(text, 5, 2, t.month) || !digitsAt(text, 8, 2, t.day) ||
         !digitsAt(text, 11, 2, t.hour) || !digitsAt(text, 14, 2, t.minute) || !digitsAt(text, 17, 2, t.second))
@@ -189,8 +187,7 @@ std::optional<pc::CalendarTime> parseClock(std::string_view text) {
 
 std::string clockText(const pc::CalendarTime& t) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     return text;
 }
 
@@ -248,8 +245,7 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
         }
         std::string value;
         if (!spec->argument.empty()) {
-            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty())
-                return std::string(arg) + " needs a value";
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) return std::string(arg) + " needs a value";
             value = argv[++i];
         }
         if (auto error = spec->apply(options, value)) return *error;
@@ -258,14 +254,13 @@ std::variant<Options, std::string> parseOptions(int argc, const char* const* arg
     // The window neither runs scripts nor captures audio: refuse rather than ignore them.
     if (!options.headless && !options.help)
         for (const OptionSpec* spec : given)
-            if (spec->hosts == OptionHosts::headless)
-                return std::string(spec->name) + " works with --headless only";
+            if (spec->hosts == OptionHosts::headless) return std::string(spec->name) + " works with --headless only";
     if (!options.replayOut.empty() && options.replay.empty()) return std::string("--replay-out goes with --replay");
     if (!options.replay.empty())
         for (const OptionSpec* spec : given)
             if (spec->replayDecides)
                 return std::string(spec->name) + " does not go with --replay: the replay starts and drives the machine "
-                       "as the recorded run did";
+                                                 "as the recorded run did";
     // Headless runs in virtual time unless --real-time asks for the wall clock; a window always
     // keeps to it.
     if (!options.headless) options.realTime = true;

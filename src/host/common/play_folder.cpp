@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // As cmake/assets.cmake lists the outputs of the asset compiler (a test keeps the two equal).
-constexpr std::string_view kDataFiles[] = {"GAME1.GME", "MSLX",     "MSL2",    "HBIK1",    "VBIK1",    "POWERPOD",
+constexpr std::string_view kDataFiles[] = {"GAME1.GME", "MSLX",     "MSL2",    "HBIK1",    "VBIK1",   "POWERPOD",
                                            "MIS1.SAV",  "MIS2.SAV", "BIK.SAV", "LTTR.SAV", "COMP.SAV"};
 
 // The regular files of a folder (links followed), by name; nothing when it cannot be read.
@@ -47,7 +47,9 @@ bool isPlayersFileName(std::string_view name) {
     return pc::equalIgnoringCase(extension, ".SCR") || pc::equalIgnoringCase(extension, ".BKG");
 }
 
-bool isProgramName(std::string_view name) { return pc::equalIgnoringCase(name, "PRZR") || pc::equalIgnoringCase(name, "BIK1"); }
+bool isProgramName(std::string_view name) {
+    return pc::equalIgnoringCase(name, "PRZR") || pc::equalIgnoringCase(name, "BIK1");
+}
 
 std::uint64_t fingerprintOf(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325u;

@@ -174,8 +174,9 @@ private:
         if (stage_ == Stage::Start) checkStartComplete();
         if (stage_ == Stage::End) fail("an input after the end");
         stage_ = Stage::Inputs;
-        words(4, keyword == "key" ? "key TIME SCAN-CODE CHARACTER" : keyword == "stick" ? "stick TIME AXIS VALUE"
-                                                                                      : "button TIME A1|A2|B1|B2 down|up");
+        words(4, keyword == "key"     ? "key TIME SCAN-CODE CHARACTER"
+                 : keyword == "stick" ? "stick TIME AXIS VALUE"
+                                      : "button TIME A1|A2|B1|B2 down|up");
         pc::HostInput in;
         in.atUs = time(words_[1]);
         if (keyword == "key") {
@@ -369,8 +370,7 @@ std::uint64_t timingFingerprint(const pc::MachineTiming& timing) {
 
 std::uint64_t screenFingerprint(const pc::Frame& frame) {
     std::string bytes;
-    if (frame.memory != nullptr)
-        bytes.assign(reinterpret_cast<const char*>(frame.memory->data()), pc::kVideoMemoryBytes);
+    if (frame.memory != nullptr) bytes.assign(reinterpret_cast<const char*>(frame.memory->data()), pc::kVideoMemoryBytes);
     for (const int value : {frame.mode, frame.textColumns, frame.visualPage, int{frame.colourSelect},
                             int{frame.blinkEnabled}, int{frame.blinkVisible}, int{frame.colourBurst}})
         bytes += std::to_string(value) + ",";
@@ -390,8 +390,7 @@ std::string base64Encode(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
         std::uint32_t group = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
         for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
     }
     return out;

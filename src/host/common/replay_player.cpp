@@ -64,13 +64,14 @@ std::vector<std::string> replayMismatches(const Replay& replay, const fs::path& 
             mismatches.push_back(what + " was missing when it was recorded");
         } else if (recorded->identity && !here) {
             mismatches.push_back(what + " is missing from " + dataFolder.string());
-        } else if (recorded->identity && (recorded->identity->size != here->size ||
-                                          recorded->identity->fingerprint != here->fingerprint)) {
+        } else if (recorded->identity &&
+                   (recorded->identity->size != here->size || recorded->identity->fingerprint != here->fingerprint)) {
             mismatches.push_back(what + " differs");
         }
     }
     for (const DataFileEntry& entry : replay.data)
-        if (!isDataFileName(entry.name)) mismatches.push_back("the data file " + entry.name + " is not one of this build's");
+        if (!isDataFileName(entry.name))
+            mismatches.push_back("the data file " + entry.name + " is not one of this build's");
     if (replay.timing != timingFingerprint(timing)) mismatches.push_back("the timing table differs");
     return mismatches;
 }
@@ -117,9 +118,7 @@ void ReplayPlayer::onTime(pc::Micros now) {
             case pc::HostInput::Kind::Key:
                 machine_.input.hostKeyPress(static_cast<std::uint8_t>(in.first), static_cast<std::uint8_t>(in.second));
                 break;
-            case pc::HostInput::Kind::Axis:
-                machine_.input.hostAxis(in.first, in.second);
-                break;
+            case pc::HostInput::Kind::Axis: machine_.input.hostAxis(in.first, in.second); break;
             case pc::HostInput::Kind::Button:
                 machine_.input.hostButton(static_cast<pc::JoyButton>(in.first), in.second != 0);
                 break;

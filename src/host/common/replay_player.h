@@ -26,8 +26,7 @@ std::vector<std::string> replayMismatches(const Replay& replay, const std::files
 // Lays out the empty folder `folder` as the recorded run found its play folder: the data files
 // copied from `dataFolder`, the players' files as recorded, and the programs (empty stand-ins: a
 // hand-off only looks for the other program's file). Throws SetupError when it cannot.
-void layOutReplayFolder(const Replay& replay, const std::filesystem::path& dataFolder,
-                        const std::filesystem::path& folder);
+void layOutReplayFolder(const Replay& replay, const std::filesystem::path& dataFolder, const std::filesystem::path& folder);
 
 // The time source that plays the inputs back: every input at its recorded emulated time (those
 // of one time together, in their order), and the end where the recorded run ended. A replay cut

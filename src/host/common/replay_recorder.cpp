@@ -32,8 +32,8 @@ Replay startOf(const pc::Machine& machine, const std::string& firstProgram) {
         }
         r.data.push_back(std::move(entry));
     }
-    r.programs = machine.acceptsEveryProgram() ? std::vector<std::string>{"PRZR", "bik1"}
-                                               : programsIn(machine.programFolder());
+    r.programs =
+        machine.acceptsEveryProgram() ? std::vector<std::string>{"PRZR", "bik1"} : programsIn(machine.programFolder());
 
     std::size_t total = 0;
     for (std::string& name : playersFileNames(folder)) {

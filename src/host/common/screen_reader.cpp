@@ -26,8 +26,8 @@ const std::unordered_map<std::uint64_t, std::uint8_t>& glyphIndex() {
         map.reserve(512);
         auto printable = [](int c) { return c >= 0x20 && c < 0x7F; };
         for (int code = 0; code < 256; ++code) {
-            const auto [it, inserted] = map.emplace(patternKey(pc::kFont8x8[static_cast<std::size_t>(code)]),
-                                                    static_cast<std::uint8_t>(code));
+            const auto [it, inserted] =
+                map.emplace(patternKey(pc::kFont8x8[static_cast<std::size_t>(code)]), static_cast<std::uint8_t>(code));
             if (!inserted && printable(code) && !printable(it->second)) it->second = static_cast<std::uint8_t>(code);
         }
         return map;

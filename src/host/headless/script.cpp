@@ -34,11 +34,10 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"F1", {59, 0}},      {"F2", {60, 0}},       {"F3", {61, 0}},      {"F4", {62, 0}},
-    {"F5", {63, 0}},      {"F6", {64, 0}},       {"F7", {65, 0}},      {"F8", {66, 0}},
-    {"F9", {67, 0}},      {"F10", {68, 0}},      {"Up", {72, 0}},      {"Down", {80, 0}},
-    {"Left", {75, 0}},    {"Right", {77, 0}},    {"Enter", {28, 13}},  {"Backspace", {14, 8}},
-    {"Tab", {15, 9}},     {"Escape", {1, 27}},   {"Space", {57, 32}},
+    {"F1", {59, 0}},        {"F2", {60, 0}},   {"F3", {61, 0}},     {"F4", {62, 0}},     {"F5", {63, 0}},
+    {"F6", {64, 0}},        {"F7", {65, 0}},   {"F8", {66, 0}},     {"F9", {67, 0}},     {"F10", {68, 0}},
+    {"Up", {72, 0}},        {"Down", {80, 0}}, {"Left", {75, 0}},   {"Right", {77, 0}},  {"Enter", {28, 13}},
+    {"Backspace", {14, 8}}, {"Tab", {15, 9}},  {"Escape", {1, 27}}, {"Space", {57, 32}},
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -90,8 +89,8 @@ public:
         int value = 0;
         const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), value);
         if (ec != std::errc() || end != w.data() + w.size() || value < low || value > high)
-            fail(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-                 std::to_string(high) + ", not \"" + w + "\"");
+            fail(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                 ", not \"" + w + "\"");
         return value;
     }
     ScriptDuration duration() {
@@ -103,8 +102,8 @@ public:
         const std::string_view unit = std::string_view(w).substr(digits);
         std::int64_t amount = 0;
         // Up to about eleven days: enough for any run, far from overflowing.
-        const bool numberOk = digits > 0 && digits <= 9 &&
-                              std::from_chars(w.data(), w.data() + digits, amount).ec == std::errc();
+        const bool numberOk =
+            digits > 0 && digits <= 9 && std::from_chars(w.data(), w.data() + digits, amount).ec == std::errc();
         if (numberOk && unit == "ms") {
             d.amount = amount * 1000;
         } else if (numberOk && unit == "s") {
@@ -226,7 +225,8 @@ ScriptStep parseLine(LineReader& in, const std::string& command) {
         if (!isPngPath(step.path)) in.fail("a screenshot is a .png file, not \"" + step.path + "\"");
         if (!in.atEnd()) {
             const std::string form = in.word("raw");
-            if (form != "raw") in.fail("a screenshot is the monitor's picture, or the adapter's pixels with raw, not \"" + form + "\"");
+            if (form != "raw")
+                in.fail("a screenshot is the monitor's picture, or the adapter's pixels with raw, not \"" + form + "\"");
             step.raw = true;
         }
     } else if (command == "dump-screen") {

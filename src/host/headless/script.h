@@ -47,7 +47,7 @@ std::optional<KeyPress> keyTyping(char32_t character);
 struct ScriptDuration {
     std::int64_t amount = 0;  // microseconds, or clock ticks
     bool ticks = false;
-    std::string written;      // as the script wrote it ("250ms")
+    std::string written;  // as the script wrote it ("250ms")
 };
 
 enum class ScriptOp { Type, Key, Wait, WaitText, ExpectText, Stick, Button, Screenshot, DumpScreen };
@@ -63,9 +63,9 @@ struct ScriptStep {
     int stick = 0;               // Stick: 0 for A, 1 for B
     int x = 0, y = 0;            // Stick
     pc::JoyButton button = pc::JoyButton::A1;
-    bool down = false;           // Button
-    std::string path;            // Screenshot, DumpScreen
-    bool raw = false;            // Screenshot: the adapter's pixels, whatever the monitor
+    bool down = false;  // Button
+    std::string path;   // Screenshot, DumpScreen
+    bool raw = false;   // Screenshot: the adapter's pixels, whatever the monitor
 };
 
 struct Script {

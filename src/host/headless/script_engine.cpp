@@ -20,7 +20,10 @@ std::string trimmedRight(std::string text) {
 }  // namespace
 
 ScriptEngine::ScriptEngine(Console& console, Script script, MessageSink messages, MonitorChoice monitor)
-    : console_(console), script_(std::move(script)), messages_(std::move(messages)), monitor_(monitor),
+    : console_(console),
+      script_(std::move(script)),
+      messages_(std::move(messages)),
+      monitor_(monitor),
       next_(console.now()) {}
 
 void ScriptEngine::onTime(pc::Micros now) {
@@ -53,9 +56,8 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             return false;
         case ScriptOp::WaitText: {
             const auto& rows = screenRows();
-            const bool shown = std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
-                return row.find(step.text) != std::string::npos;
-            });
+            const bool shown = std::any_of(
+                rows.begin(), rows.end(), [&](const std::string& row) { return row.find(step.text) != std::string::npos; });
             if (shown) return true;
             if (!waiting_) {
                 waiting_ = true;
@@ -74,22 +76,19 @@ bool ScriptEngine::runStep(const ScriptStep& step, pc::Micros now) {
             const std::string found = from < row.size() ? row.substr(from, step.text.size()) : std::string();
             if (found != step.text)
                 fail(step, "expected \"" + step.written + "\" at row " + std::to_string(step.row) + ", column " +
-                               std::to_string(step.column) + " but found \"" + pc::cp437ToUtf8(found) +
-                               "\"; row " + std::to_string(step.row) + " reads \"" +
-                               trimmedRight(pc::cp437ToUtf8(row)) + "\"");
+                               std::to_string(step.column) + " but found \"" + pc::cp437ToUtf8(found) + "\"; row " +
+                               std::to_string(step.row) + " reads \"" + trimmedRight(pc::cp437ToUtf8(row)) + "\"");
             return true;
         }
         case ScriptOp::Stick:
             console_.stickAxis(2 * step.stick, step.x);
             console_.stickAxis(2 * step.stick + 1, step.y);
             return true;
-        case ScriptOp::Button:
-            console_.button(step.button, step.down);
-            return true;
+        case ScriptOp::Button: console_.button(step.button, step.down); return true;
         case ScriptOp::Screenshot:
         case ScriptOp::DumpScreen: {
             const bool picture = step.op == ScriptOp::Screenshot;
-            const bool written = !picture  ? writeScreenText(step.path, console_)
+            const bool written = !picture   ? writeScreenText(step.path, console_)
                                  : step.raw ? writePng(step.path, monitor_.picture(console_.frame(), false))
                                             : writePng(step.path, monitor_.picture(console_));
             if (!written) fail(step, std::string(picture ? "screenshot" : "dump-screen") + " cannot write " + step.path);

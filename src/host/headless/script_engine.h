@@ -48,10 +48,10 @@ private:
     Script script_;
     MessageSink messages_;
     Monitor monitor_;
-    std::size_t current_ = 0;   // the step running or next to run
+    std::size_t current_ = 0;      // the step running or next to run
     std::size_t keysPressed_ = 0;  // of the current type/key step
-    bool waiting_ = false;      // the current wait has been scheduled
-    pc::Micros deadline_ = 0;   // of the current wait-text
+    bool waiting_ = false;         // the current wait has been scheduled
+    pc::Micros deadline_ = 0;      // of the current wait-text
     pc::Micros next_;
     ScreenReader reader_;
 };

@@ -91,7 +91,7 @@ struct AudioOutput::Impl {
     SdlDevice device;
     std::vector<std::int16_t> scratch;
     pc::Micros renderedUntil = -1;
-    bool writing = false;          // the server is being fed
+    bool writing = false;           // the server is being fed
     std::size_t silentSamples = 0;  // exact silence written since the last sound
     // The server's figures, kept when it is closed.
     long long serverUnderruns = 0;

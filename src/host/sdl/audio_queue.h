@@ -27,8 +27,7 @@ public:
     // Sizes in samples. `capacity` bounds what the producer can put in; `highWaterSamples` and
     // `targetSamples` bound what the consumer lets accumulate.
     // `marginSamples` is the slack kept above one buffer against late pacer steps.
-    AudioQueue(std::size_t capacity, std::size_t highWaterSamples, std::size_t targetSamples,
-               std::size_t marginSamples)
+    AudioQueue(std::size_t capacity, std::size_t highWaterSamples, std::size_t targetSamples, std::size_t marginSamples)
         : ring_(capacity + 1), highWater_(highWaterSamples), target_(targetSamples), margin_(marginSamples) {}
 
     // Buffers over which the lowest level is watched before slack is taken out.
@@ -117,9 +116,7 @@ private:
         dropped_.fetch_add(static_cast<long long>(skip), std::memory_order_relaxed);
     }
 
-    std::size_t used(std::size_t write, std::size_t read) const {
-        return (write + ring_.size() - read) % ring_.size();
-    }
+    std::size_t used(std::size_t write, std::size_t read) const { return (write + ring_.size() - read) % ring_.size(); }
 
     std::vector<std::int16_t> ring_;
     std::size_t highWater_;

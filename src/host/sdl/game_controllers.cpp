@@ -81,7 +81,8 @@ void GameControllers::deviceAdded(int deviceIndex) {
 
 void GameControllers::deviceRemoved(int instanceId) {
     auto& devices = impl_->devices;
-    const auto it = std::find_if(devices.begin(), devices.end(), [instanceId](const Device& d) { return d.id == instanceId; });
+    const auto it =
+        std::find_if(devices.begin(), devices.end(), [instanceId](const Device& d) { return d.id == instanceId; });
     if (it == devices.end()) return;
     if (it->pad != nullptr) {
         SDL_GameControllerClose(it->pad);

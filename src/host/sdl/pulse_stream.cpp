@@ -15,13 +15,16 @@ namespace host {
 
 namespace {
 
-// The client library's functions this stream uses, looked up when it is loaded.
+// The client library's functions this stream uses, looked up when it is loaded (a table laid
+// out by hand, which the formatter would fold into one column).
+// clang-format off
 #define PRISM_PULSE_FUNCTIONS(F)                                                                                  \
     F(pa_mainloop_new) F(pa_mainloop_get_api) F(pa_mainloop_iterate) F(pa_mainloop_wakeup) F(pa_mainloop_free)  \
     F(pa_context_new) F(pa_context_connect) F(pa_context_get_state) F(pa_context_disconnect) F(pa_context_unref) \
     F(pa_stream_new) F(pa_stream_connect_playback) F(pa_stream_get_state) F(pa_stream_write)                     \
     F(pa_stream_set_underflow_callback) F(pa_stream_update_timing_info) F(pa_stream_get_timing_info)             \
     F(pa_stream_disconnect) F(pa_stream_unref) F(pa_operation_unref)
+// clang-format on
 
 struct Api {
 #define PRISM_PULSE_POINTER(name) decltype(&::name) name = nullptr;
@@ -86,14 +89,14 @@ struct PulseStream::Impl {
 
     // Program thread only (the library's callbacks run inside dispatch()).
     bool paused = true;
-    bool restart = true;         // the next sound starts the server's stream
+    bool restart = true;  // the next sound starts the server's stream
     bool lastWriteSounded = false;
     Ms cushion = kLeastCushion;
     Clock::time_point calmSince{};  // the last underrun or narrowing
     long long underruns = 0;
     long long dropped = 0;
-    std::size_t excess = 0;        // samples to leave out of the next writes
-    Clock::time_point lastDue{};   // what the newest sample written stands for
+    std::size_t excess = 0;       // samples to leave out of the next writes
+    Clock::time_point lastDue{};  // what the newest sample written stands for
     double latencySumMs = 0;
     long long latencySamples = 0;
     Clock::time_point nextTiming{};
@@ -213,8 +216,7 @@ struct PulseStream::Impl {
     // timing); never waits. The library does neither anywhere else. One pass after a write
     // (what is left comes in with the next), or all that came during a pause.
     void dispatch(bool all) {
-        while (pa->pa_mainloop_iterate(mainloop, 0, nullptr) > 0 && all) {
-        }
+        while (pa->pa_mainloop_iterate(mainloop, 0, nullptr) > 0 && all) {}
         if (streamState() < 0) failed = true;
     }
 

@@ -43,7 +43,10 @@ HostKey hostKey(const SDL_Keysym& key) {
 class SdlHost final : public Host {
 public:
     explicit SdlHost(const Options& options)
-        : options_(options), replaying_(!options.replay.empty()), messages_(stderrSink()), keys_([this](std::uint8_t scan, std::uint8_t character) {
+        : options_(options),
+          replaying_(!options.replay.empty()),
+          messages_(stderrSink()),
+          keys_([this](std::uint8_t scan, std::uint8_t character) {
               if (console_ != nullptr) console_->keyPress(scan, character);
           }) {
         // The window opens at once, so that a machine without a display fails before anything runs.
@@ -73,7 +76,8 @@ public:
     Parts start(Console& console) override {
         console_ = &console;
         audio_ = std::make_unique<AudioOutput>();
-        pacer_ = std::make_unique<RealTimePacer>(console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
+        pacer_ = std::make_unique<RealTimePacer>(
+            console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
         SDL_StartTextInput();
         if (replaying_) window_->setTitle("Prism Racer - replay (a key ends it)");
         Parts parts;
@@ -183,7 +187,8 @@ private:
                 if (handleHostKey(event.key, *console_)) return false;
                 if (replaying_) {
                     // Any key of the PC's keyboard ends the replay, as switching the PC off.
-                    if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) throw pc::PowerOff{kExitNormal};
+                    if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0)
+                        throw pc::PowerOff{kExitNormal};
                     return false;
                 }
                 if (trace_) trace_->key(std::chrono::steady_clock::now(), console_->now());
@@ -194,17 +199,11 @@ private:
                 if (replaying_) return false;
                 keys_.text(event.text.text);
                 return true;
-            case SDL_WINDOWEVENT:
-                window_->invalidate();
-                return false;
+            case SDL_WINDOWEVENT: window_->invalidate(); return false;
             case SDL_JOYDEVICEADDED:
-            case SDL_CONTROLLERDEVICEADDED:
-                controllers_->deviceAdded(event.jdevice.which);
-                return false;
+            case SDL_CONTROLLERDEVICEADDED: controllers_->deviceAdded(event.jdevice.which); return false;
             case SDL_JOYDEVICEREMOVED:
-            case SDL_CONTROLLERDEVICEREMOVED:
-                controllers_->deviceRemoved(event.jdevice.which);
-                return false;
+            case SDL_CONTROLLERDEVICEREMOVED: controllers_->deviceRemoved(event.jdevice.which); return false;
             case SDL_JOYAXISMOTION:
             case SDL_JOYBUTTONDOWN:
             case SDL_JOYBUTTONUP:
@@ -213,8 +212,7 @@ private:
             case SDL_CONTROLLERBUTTONUP:
                 // The controllers are read after the events; the program should see them now.
                 return !replaying_;
-            default:
-                return false;
+            default: return false;
         }
     }
 
@@ -231,8 +229,7 @@ private:
                                            : "screenshot saved as " + name);
                 }
                 return true;
-            case HostKey::None:
-                return false;
+            case HostKey::None: return false;
         }
         return false;
     }
@@ -252,8 +249,7 @@ private:
                 continue;
             }
             switch (event.type) {
-                case SDL_QUIT:
-                    return;
+                case SDL_QUIT: return;
                 case SDL_KEYDOWN:
                     if (handleHostKey(event.key, console)) break;
                     if (event.key.repeat == 0 && pcScanCode(event.key.keysym.scancode) != 0) return;
@@ -262,8 +258,7 @@ private:
                     window_->invalidate();
                     window_->update(console);
                     break;
-                default:
-                    break;
+                default: break;
             }
         }
     }

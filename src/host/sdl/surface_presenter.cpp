@@ -20,8 +20,8 @@ SurfacePresenter::Layout SurfacePresenter::layoutFor(int windowWidth, int window
     // The frame's logical size is 4:3 (320x200 shows as 320x240). A whole scale keeps every
     // pixel the same size, but only where it does not waste much of the window.
     const int logicalWidth = imageWidth, logicalHeight = imageWidth * 3 / 4;
-    const double fit = std::min(static_cast<double>(windowWidth) / logicalWidth,
-                                static_cast<double>(windowHeight) / logicalHeight);
+    const double fit =
+        std::min(static_cast<double>(windowWidth) / logicalWidth, static_cast<double>(windowHeight) / logicalHeight);
     const double whole = std::floor(fit);
     const double scale = whole >= 1 && whole >= 0.8 * fit ? whole : fit;
     l.view.w = std::max(1, static_cast<int>(std::lround(logicalWidth * scale)));
@@ -39,8 +39,7 @@ void SurfacePresenter::drawRow(SDL_Surface* surface, const RgbImage& image, int 
     const bool native = f.Rshift == 16 && f.Gshift == 8 && f.Bshift == 0;
     for (std::size_t x = 0; x < row_.size(); ++x) {
         const std::uint32_t rgb = source[layout_.sourceColumn[x]];
-        row_[x] = native ? rgb
-                         : (rgb >> 16 & 0xFF) << f.Rshift | (rgb >> 8 & 0xFF) << f.Gshift | (rgb & 0xFF) << f.Bshift;
+        row_[x] = native ? rgb : (rgb >> 16 & 0xFF) << f.Rshift | (rgb >> 8 & 0xFF) << f.Gshift | (rgb & 0xFF) << f.Bshift;
     }
     const int end = firstRowOf(y + 1);
     for (int r = firstRowOf(y); r < end; ++r) {

@@ -31,8 +31,8 @@ public:
 private:
     struct Layout {
         int windowWidth = 0, windowHeight = 0, imageWidth = 0, imageHeight = 0;
-        SDL_Rect view{};                  // where the frame goes
-        std::vector<int> sourceColumn;    // of each column of the view
+        SDL_Rect view{};                // where the frame goes
+        std::vector<int> sourceColumn;  // of each column of the view
         bool operator==(const Layout& other) const {
             return windowWidth == other.windowWidth && windowHeight == other.windowHeight &&
                    imageWidth == other.imageWidth && imageHeight == other.imageHeight;

@@ -11,18 +11,17 @@ namespace host {
 struct VirtualJoystick::Impl {
     Kind kind = Kind::Joystick;
     int deviceIndex = -1;
-    SDL_Joystick* joystick = nullptr;        // sets the device's values
-    SDL_GameController* layout = nullptr;    // a gamepad's mapping: where each control lives
+    SDL_Joystick* joystick = nullptr;      // sets the device's values
+    SDL_GameController* layout = nullptr;  // a gamepad's mapping: where each control lives
 };
 
 VirtualJoystick::VirtualJoystick(Kind kind) : impl_(std::make_unique<Impl>()) {
     Impl& v = *impl_;
     v.kind = kind;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) throw std::runtime_error(SDL_GetError());
-    v.deviceIndex = kind == Kind::Gamepad
-                        ? SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                    SDL_CONTROLLER_BUTTON_MAX, 0)
-                        : SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 2, 2, 0);
+    v.deviceIndex = kind == Kind::Gamepad ? SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                                                      SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0)
+                                          : SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 2, 2, 0);
     if (v.deviceIndex < 0 || (v.joystick = SDL_JoystickOpen(v.deviceIndex)) == nullptr) {
         const std::string error = SDL_GetError();
         if (v.deviceIndex >= 0) SDL_JoystickDetachVirtual(v.deviceIndex);
@@ -50,7 +49,8 @@ VirtualJoystick::~VirtualJoystick() {
 void VirtualJoystick::setAxis(int axis, int value) {
     Impl& v = *impl_;
     if (v.layout != nullptr) {
-        const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(v.layout, static_cast<SDL_GameControllerAxis>(axis));
+        const SDL_GameControllerButtonBind bind =
+            SDL_GameControllerGetBindForAxis(v.layout, static_cast<SDL_GameControllerAxis>(axis));
         if (bind.bindType != SDL_CONTROLLER_BINDTYPE_AXIS) return;
         axis = bind.value.axis;
     }

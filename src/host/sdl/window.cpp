@@ -31,8 +31,8 @@ constexpr int kMaxScreenshots = 9999;
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;                 // SDL draws, or...
-    std::optional<SurfacePresenter> surface;          // ...we draw into the window's surface
+    SDL_Renderer* renderer = nullptr;                      // SDL draws, or...
+    std::optional<SurfacePresenter> surface;               // ...we draw into the window's surface
     std::map<std::pair<int, int>, SDL_Texture*> textures;  // one streaming texture per frame size
     Monitor monitor;
     int logicalWidth = 0;
@@ -153,8 +153,8 @@ Window::Window(const Options& options) : impl_(std::make_unique<Impl>(options.mo
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    impl_->window = SDL_CreateWindow("Prism Racer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     kBaseWidth * scale, kBaseHeight * scale, flags);
+    impl_->window = SDL_CreateWindow("Prism Racer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWidth * scale,
+                                     kBaseHeight * scale, flags);
     if (impl_->window == nullptr) fail("cannot open a window");
     SDL_SetWindowMinimumSize(impl_->window, kBaseWidth, kBaseHeight);
     // No SDL_RENDERER_PRESENTVSYNC: presenting must never hold up the program.

@@ -35,7 +35,10 @@ using WallClock = std::chrono::steady_clock;
 class WebHost final : public Host {
 public:
     explicit WebHost(const Options& options)
-        : options_(options), replaying_(!options.replay.empty()), monitor_(options.monitor), keys_([this](std::uint8_t scan, std::uint8_t character) {
+        : options_(options),
+          replaying_(!options.replay.empty()),
+          monitor_(options.monitor),
+          keys_([this](std::uint8_t scan, std::uint8_t character) {
               if (console_ != nullptr) console_->keyPress(scan, character);
           }) {}
 
@@ -49,7 +52,8 @@ public:
         console_ = &console;
         renderer_.emplace(page::audioRateHz());
         renderedUntil_ = console.now();
-        pacer_ = std::make_unique<RealTimePacer>(console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
+        pacer_ = std::make_unique<RealTimePacer>(
+            console.now(), [this](std::chrono::microseconds maxWait) { pump(maxWait); }, kStepUs);
         if (!replaying_) filesStored_ = console.onFilesChanged([] { page::storePlayersFiles(); });
         Parts parts;
         parts.speakerSinks.push_back(&*renderer_);
@@ -152,7 +156,8 @@ private:
             rgba_[4 * i + 3] = 0xFF;
         }
         page::present(rgba_.data(), image.width, image.height);
-        if (framesPresented_ > 0) presentIntervalsMs_.add(std::chrono::duration<double, std::milli>(now - lastPresent_).count());
+        if (framesPresented_ > 0)
+            presentIntervalsMs_.add(std::chrono::duration<double, std::milli>(now - lastPresent_).count());
         ++framesPresented_;
         lastPresent_ = now;
         return verdict.pictureChanged;

@@ -83,9 +83,7 @@ public:
     fs::path file(const std::string& name) const { return folder_.path() / name; }
 
     // Runs `action` `afterUs` of emulated time from now.
-    void later(pc::Micros afterUs, std::function<void()> action) {
-        scheduler_.at(m.now() + afterUs, std::move(action));
-    }
+    void later(pc::Micros afterUs, std::function<void()> action) { scheduler_.at(m.now() + afterUs, std::move(action)); }
     void press(testing_support::Key key) { testing_support::press(m, key); }
     // Holds a joystick button for a fifth of a second, from `afterUs` on.
     void click(pc::JoyButton button, pc::Micros afterUs = 0) {
@@ -163,8 +161,7 @@ public:
     // Runs PRZR with the script `scriptName` of tests/scripts/presentation, in which ${FOLDER}
     // stands for this folder and each ${NAME} of `values` for its value; `watched` texts are
     // timed as they first show.
-    ScriptedRun run(const std::string& scriptName, host::Options options = {},
-                    const std::vector<std::string>& watched = {},
+    ScriptedRun run(const std::string& scriptName, host::Options options = {}, const std::vector<std::string>& watched = {},
                     const std::map<std::string, std::string>& values = {}) const {
         options.headless = true;
         options.realTime = false;
