@@ -98,6 +98,7 @@ SpanRecord recordSpan(const Scenario& sc, const Options& options) {
     s.add(&route);
     SpanRecord rec;
     bool after = sc.span.afterLine < 0, inSpan = false;
+    std::size_t stepsAtStart = 0;
     s.onPoll([&](std::int64_t index) {
         const int line = s.machine().line();
         if (!after && s.program() == sc.span.program && line == sc.span.afterLine) after = true;
@@ -105,9 +106,13 @@ SpanRecord recordSpan(const Scenario& sc, const Options& options) {
         if (!inSpan && holds) {
             inSpan = rec.reached = true;
             rec.first = index;
+            stepsAtStart = route.done();
         }
         if (!inSpan) return;
-        if (!holds) throw pc::PowerOff{kCutStatus};
+        // A key the route typed to leave the state and the program has not read yet would be
+        // read before the sweep's own: from there on the state is already left.
+        const bool routeKeyUnread = route.done() > stepsAtStart && !s.machine().input.keyBufferEmpty();
+        if (!holds || routeKeyUnread) throw pc::PowerOff{kCutStatus};
         ++rec.length;
         rec.taken |= trapBits(s.machine()).taken;
     });
