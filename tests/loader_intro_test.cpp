@@ -450,11 +450,16 @@ enum Watched { kTitle, kSignIn, kClosing, kGame };
 
 pc::Micros seen(const ScriptedRun& run, Watched what) { return run.seenAt[what].value_or(-1); }
 
-TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
-    PlayFolder play;
+// A run of `script` whose speaker is also written to intro.wav in the play folder.
+ScriptedRun runHeard(const PlayFolder& play, const std::string& script) {
     host::Options options;
     options.audioOut = play.file("intro.wav").string();
-    const ScriptedRun run = play.run("first_run.script", options, kWatched);
+    return play.run(script, options, kWatched);
+}
+
+TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
+    PlayFolder play;
+    const ScriptedRun run = runHeard(play, "first_run.script");
     ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
 
     // Four to five seconds of title (the watch looks every 50 ms).
@@ -477,9 +482,7 @@ TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
 
 TEST(IntroRun, WithTheSoundSwitchedOffInTheMenuTheIntroIsSilent) {
     PlayFolder play;
-    host::Options options;
-    options.audioOut = play.file("intro.wav").string();
-    const ScriptedRun run = play.run("sound_off.script", options, kWatched);
+    const ScriptedRun run = runHeard(play, "sound_off.script");
     ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
     ASSERT_GE(seen(run, kClosing), 0);
     const presentation::Wav wav = presentation::readWav(play.file("intro.wav"));
