@@ -144,6 +144,18 @@ BENCHMARK(BM_WholeScriptedGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Ends the run after enough ticks.
 struct EnoughTicks {};
 
+// Runs `game` until its tick listener throws EnoughTicks. False, with the benchmark skipped, when
+// the game ended before the listener had counted `wanted` ticks.
+bool runToEnoughTicks(benchmark::State& state, testing_support::GameAlone& game, const std::int64_t& counted,
+                      std::int64_t wanted) {
+    try {
+        game.run();
+    } catch (const EnoughTicks&) {}
+    if (counted >= wanted) return true;
+    state.SkipWithError("the game ended before enough ticks had run");
+    return false;
+}
+
 // The game alone, started at challenge level `range(0)`, until `kTicks` passes of its tick loop
 // have run. Only plain passes count: the time between two tick marks that are less than
 // kPlainTickUs of emulated time apart (prompts, crash sequences and level set-ups are longer).
@@ -174,13 +186,7 @@ void BM_GameTick(benchmark::State& state) {
             lastEmulated = emulated;
             lastWall = WallClock::now();
         });
-        try {
-            game.run();
-        } catch (const EnoughTicks&) {}
-        if (counted < kTicks) {
-            state.SkipWithError("the game ended before enough ticks had run");
-            break;
-        }
+        if (!runToEnoughTicks(state, game, counted, kTicks)) break;
         plainTicks += counted;
         wallUs += runWallUs;
         state.SetIterationTime(runWallUs / 1e6);
@@ -241,13 +247,7 @@ void BM_RealTimeTickPacing(benchmark::State& state) {
             lastEmulated = emulated;
             lastWall = wall;
         });
-        try {
-            game.run();
-        } catch (const EnoughTicks&) {}
-        if (runTicks < kTicks) {
-            state.SkipWithError("the game ended before enough ticks had run");
-            break;
-        }
+        if (!runToEnoughTicks(state, game, runTicks, kTicks)) break;
     }
     if (counted > 0) {
         const double mean = sum / static_cast<double>(counted);

@@ -3,30 +3,22 @@
 // host in virtual time. The "emulated_s" rate is emulated seconds per wall second.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "host/common/host.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/programs.h"
 
 namespace {
 
 constexpr pc::Micros kRunUs = 10'000'000;
 
-class BusyWait final : public pc::Program {
-public:
-    explicit BusyWait(pc::Machine& machine) : machine_(machine) {}
-    void run() override {
-        while (machine_.now() < kRunUs) machine_.busyWait(100);
-    }
-
-private:
-    pc::Machine& machine_;
-};
+void busyWait(pc::Machine& m) {
+    while (m.now() < kRunUs) m.busyWait(100);
+}
 
 void BM_HeadlessBusyWait(benchmark::State& state) {
     pc::ProgramTable programs;
-    programs.add("BUSY", [](pc::Machine& m) { return std::make_unique<BusyWait>(m); });
+    programs.add("BUSY", testing_support::programOf(busyWait));
     host::Options options;
     options.headless = true;
     options.realTime = false;

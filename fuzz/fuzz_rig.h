@@ -73,6 +73,30 @@ inline void checkStringLength(const std::string& text, const char* what) {
     check(text.size() <= pc::kMaxStringLength, std::string(what) + " longer than 255 characters");
 }
 
+// Whether a text read from a file could be written back between double quotes and read again
+// the same: no double quote and no control byte (the end byte 0x1A among them would cut the file
+// short). The loader refuses such characters in what it writes.
+inline bool quotableText(std::string_view text) {
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || c == '"' || code == 0x7F) return false;
+    }
+    return true;
+}
+
+// The lines of a text as a reader numbers them: one more than its line breaks.
+inline int countLines(std::string_view text) {
+    int lines = 1;
+    for (const char c : text) lines += c == '\n';
+    return lines;
+}
+
+// A reader's refusal names a line of what it read (1 to `lastLine`) and says what is wrong there.
+inline void checkRefusal(int line, const std::string& message, int lastLine, const std::string& of) {
+    check(line >= 1 && line <= lastLine, "an error names no line of the " + of);
+    check(!message.empty(), "an error without a message");
+}
+
 using testing_support::Deadline;
 
 // Splits the input: the first `n` bytes (zeros where the input is shorter) and the rest.

@@ -19,16 +19,6 @@ namespace {
 
 using fuzzrig::check;
 
-// Whether the loader could have written `name` between double quotes: it refuses control
-// characters and the double quote in a name, and the end byte would cut the file short.
-bool writableName(const std::string& name) {
-    for (const char c : name) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || c == '"' || code == 0x7F) return false;
-    }
-    return true;
-}
-
 std::string writtenHandOff(const shared::HandOffSettings& settings, const shared::JoystickCalibration& calibration) {
     std::string bytes;
     const int error = testing_support::runOnScratchFile(
@@ -59,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The loader writes back what it took (with the joystick off, a single line): both programs
     // must read the same values from it.
-    if (loader.error == 0 && loader.read && writableName(loader.settings.playerName)) {
+    if (loader.error == 0 && loader.read && fuzzrig::quotableText(loader.settings.playerName)) {
         shared::HandOffSettings settings = loader.settings;
         settings.joystickOn = 0;
         const std::string again = writtenHandOff(settings, {});

@@ -18,33 +18,23 @@
 #include "services/files.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/programs.h"
 
 namespace {
 
 using fuzzrig::check;
+using fuzzrig::countLines;
 
-class Reader final : public pc::Program {
-public:
-    explicit Reader(pc::Machine& m) : m_(m) {}
-    void run() override {
-        m_.input.setButtonPolling(true);
-        for (;;) {
-            const std::string key = m_.input.readKeyNoWait();
-            if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) m_.text.print(key);
-            m_.input.readStick(0);
-            m_.input.readButton(0);
-            m_.input.readButton(7);
-        }
+// Reads every kind of input the replay plays, for ever.
+void readAll(pc::Machine& m) {
+    m.input.setButtonPolling(true);
+    for (;;) {
+        const std::string key = m.input.readKeyNoWait();
+        if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) m.text.print(key);
+        m.input.readStick(0);
+        m.input.readButton(0);
+        m.input.readButton(7);
     }
-
-private:
-    pc::Machine& m_;
-};
-
-int countLines(std::string_view text) {
-    int lines = 1;
-    for (const char c : text) lines += c == '\n';
-    return lines;
 }
 
 }  // namespace
@@ -53,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto parsed = host::parseReplay(text);
     if (const auto* error = std::get_if<host::ReplayError>(&parsed)) {
-        check(error->line >= 1 && error->line <= countLines(text) + 1, "an error names no line of the replay");
-        check(!error->message.empty(), "an error without a message");
+        // What a replay lacks at its end is refused on the line after its last.
+        fuzzrig::checkRefusal(error->line, error->message, countLines(text) + 1, "replay");
         return 0;
     }
     host::Replay replay = std::get<host::Replay>(std::move(parsed));
@@ -86,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzrig::Deadline deadline(2'000'000);
     const pc::Attachment playing = machine.attach(player), bounding = machine.attach(deadline);
     pc::ProgramTable programs;
-    programs.add(replay.program, [](pc::Machine& m) { return std::make_unique<Reader>(m); });
+    programs.add(replay.program, testing_support::programOf(readAll));
     const pc::RunResult result = pc::runSystem(machine, programs, replay.program);
     check(result.poweredOff, "the run ended otherwise than switched off");
     player.differences(result, machine);

@@ -6,7 +6,6 @@
 // come from the input.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,40 +16,30 @@
 #include "host/headless/script_engine.h"
 #include "services/machine.h"
 #include "services/runner.h"
+#include "support/programs.h"
 
 namespace {
 
 using fuzzrig::check;
+using fuzzrig::countLines;
 
 // Waits are cut so that one input runs in a bounded emulated time.
 constexpr pc::Micros kLongestWaitUs = 200'000;
 constexpr std::int64_t kLongestWaitTicks = 4;
 constexpr std::size_t kMostSteps = 64;
 
-class Echo final : public pc::Program {
-public:
-    explicit Echo(pc::Machine& m) : m_(m) {}
-    void run() override {
-        for (;;) {
-            const std::string key = m_.input.readKeyNoWait();
-            if (key == "g") {
-                m_.display.setScreenMode(1);
-            } else if (key == "t") {
-                m_.display.setScreenMode(0);
-            } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) {
-                m_.text.print(key);
-            }
+// Shows what is typed; "g" switches to a graphics mode, "t" back to text.
+void echo(pc::Machine& m) {
+    for (;;) {
+        const std::string key = m.input.readKeyNoWait();
+        if (key == "g") {
+            m.display.setScreenMode(1);
+        } else if (key == "t") {
+            m.display.setScreenMode(0);
+        } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20) {
+            m.text.print(key);
         }
     }
-
-private:
-    pc::Machine& m_;
-};
-
-int countLines(std::string_view source) {
-    int lines = 1;
-    for (const char c : source) lines += c == '\n';
-    return lines;
 }
 
 }  // namespace
@@ -59,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view source(reinterpret_cast<const char*>(data), size);
     auto parsed = host::parseScript(source);
     if (const auto* error = std::get_if<host::ScriptError>(&parsed)) {
-        check(error->line >= 1 && error->line <= countLines(source), "an error names no line of the script");
-        check(!error->message.empty(), "an error without a message");
+        fuzzrig::checkRefusal(error->line, error->message, countLines(source), "script");
         return 0;
     }
     host::Script script = std::get<host::Script>(std::move(parsed));
@@ -91,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzrig::Deadline deadline(static_cast<pc::Micros>(kMostSteps) * 1'000'000 + 10'000'000);
     const pc::Attachment engineAttached = machine.attach(engine), deadlineAttached = machine.attach(deadline);
     pc::ProgramTable programs;
-    programs.add("ECHO", [](pc::Machine& m) { return std::make_unique<Echo>(m); });
+    programs.add("ECHO", testing_support::programOf(echo));
     const pc::RunResult result = pc::runSystem(machine, programs, "ECHO");
     check(!deadline.reached(), "the script did not end");
     check(result.poweredOff && (result.exitStatus == host::kExitNormal || result.exitStatus == host::kExitCheckFailed),

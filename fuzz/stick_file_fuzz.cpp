@@ -18,15 +18,6 @@ namespace {
 
 using fuzzrig::check;
 
-// A test text that the calibration itself could have produced: no quote, no control byte.
-bool writableText(const std::string& text) {
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || c == '"' || code == 0x7F) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const shared::JoystickCalibration& c = parsed.calibration;
     for (const std::string* op : {&c.rightOp, &c.leftOp, &c.upOp, &c.downOp}) {
         fuzzrig::checkStringLength(*op, "a test");
-        if (!writableText(*op)) return 0;
+        if (!fuzzrig::quotableText(*op)) return 0;  // no test the calibration could have made
     }
     if (parsed.error != 0) return 0;
 

@@ -20,14 +20,8 @@ done
 
 work=$(mktemp -d)
 folder=$work/play
-xvfb=
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/window/xvfb.sh
+. "$root/tests/window/xvfb.sh"
 
 # A play folder as the build lays one out: the data files, the programs and the marker RGB.
 mkdir -p "$folder"
@@ -38,18 +32,7 @@ ln -s "$play/PRZR" "$folder/PRZR"
 ln -s "$play/bik1" "$folder/bik1"
 printf '\032' >"$folder/RGB"
 
-# Xvfb picks a free display number itself (written to fd 3), so no other X server starting at
-# the same moment can take the same one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-until [ -s "$work/display" ]; do
-    kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-    sleep 0.05
-done
-display=$(head -n 1 "$work/display")
-export DISPLAY=:$display
-until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.05; done
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
+start_xvfb || exit 1
 
 wid=
 # Starts the window in the play folder, recording the fixture $1.

@@ -17,11 +17,19 @@ jobs=${JOBS:-$(nproc)}
 unset DISPLAY WAYLAND_DISPLAY || true
 status=0
 
+# Configures the preset CONFIGURE, then builds and tests the preset PRESET with the further
+# arguments given to ctest: a failed build stops the run, failed tests mark it failed.
+build_and_test() {
+  configure=$1 preset=$2
+  shift 2
+  cmake --preset "$configure"
+  cmake --build --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" "$@" || status=1
+}
+
 cd "$root"
 echo "== Build and tests"
-cmake --preset release
-cmake --build --preset tests -j"$jobs"
-ctest --preset tests -j"$jobs" || status=1
+build_and_test release tests -j"$jobs"
 
 echo "== Package"
 # The .deb from the build above, unpacked into a temporary root and run from there.
@@ -29,16 +37,12 @@ JOBS="$jobs" "$root/scripts/package-test.sh" "$root/build" || status=1
 
 echo "== Sanitizer build and tests"
 # The test preset sets LeakSanitizer's suppressions (tests/lsan.supp) and stops at the first fault.
-cmake --preset asan
-cmake --build --preset asan -j"$jobs"
-ctest --preset asan -j"$jobs" || status=1
+build_and_test asan asan -j"$jobs"
 
 echo "== Thread sanitizer build and the window host's tests"
 # The one object two threads share is the audio queue (the program thread and the sound card's
 # callback): the window host's tests exercise it, two threads at once included.
-cmake --preset tsan
-cmake --build --preset tsan -j"$jobs"
-ctest --preset tsan || status=1
+build_and_test tsan tsan
 
 echo "== Fuzzing"
 # Every reader of outside data under libFuzzer for a bounded time (FUZZ_SECONDS each, built with

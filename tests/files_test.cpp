@@ -20,22 +20,10 @@ namespace {
 
 using pc::FileMode;
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public ::testing::Test, protected testing_support::ScratchMachine {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(scratch.path().empty());
-        files.setFolder(scratch.path());
-    }
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
 
-    // The bytes of a host file in the scratch folder, by its exact host name.
-    std::string bytesOf(const std::string& hostName) const { return testing_support::readBytes(scratch.path() / hostName); }
-    void put(const std::string& hostName, const std::string& bytes) const {
-        testing_support::writeBytes(scratch.path() / hostName, bytes);
-    }
-    bool hostHas(const std::string& hostName) const { return std::filesystem::exists(scratch.path() / hostName); }
-
-    testing_support::ScratchFolder scratch;
-    pc::Machine machine;
     pc::Files& files = machine.files;
 };
 

@@ -4,6 +4,7 @@
 #include "fixtures/game/frame_rig.h"
 #include "game/frame/game_over.h"
 #include "game/frame/keys.h"
+#include "support/endings.h"
 
 namespace {
 
@@ -159,10 +160,7 @@ TEST_F(GameOver, QuitWithTheHandOffFileGoneEndsOnTheErrorScreen) {
     rig.typeLater(testing_support::digitKey(3), 2'000'000);
     rig.typeLater(testing_support::kEnter, 4'000'000);
     const Ending ending = gameOver();
-    EXPECT_EQ(ending.kind, Ending::Exit);
-    EXPECT_EQ(ending.status, 1);
-    ASSERT_EQ(rig.notices.size(), 1u);
-    EXPECT_EQ(rig.notices[0].rfind("File not found in line ", 0), 0u) << rig.notices[0];
+    EXPECT_TRUE(testing_support::stoppedOnError(ending, rig.notices, "File not found in line "));
 }
 
 TEST_F(GameOver, F3AtTheEndMenuQuitsAsDuringPlay) {

@@ -2,6 +2,9 @@
 // routine and the pod's lifetime.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "game/base/wall_timer.h"
 #include "game/play/bike.h"
 #include "game/play/energy.h"
@@ -26,72 +29,69 @@ struct PlayFixture : ::testing::Test {
     }
 };
 
-using ScanPathTest = PlayFixture;
+// A scan from (startX, startY) by countX columns and countY rows toward the box of a bike at
+// (targetX, targetY), horizontal when boxFlag is -1 on the way in; over a clean screen, or one with
+// a barrier line down column 23 (rows 90 to 110). Where it stops and what it found.
+struct ScanCase {
+    const char* name;
+    bool barrier;
+    game::ScanPathArgs in;
+    Int endX, endY, boxFlag, blockFlag;
+};
 
-TEST_F(ScanPathTest, WalksColumnsFirstWithOneRowStepPerRun) {
-    // From (20, 100) toward a bike moving right at (119, 49): counts 4 and 3, columns lead with
-    // run 1, so three diagonal steps and one sideways step.
-    game::ScanPathArgs a;
-    a.startX = 20;
-    a.startY = 100;
-    a.countX = 4;
-    a.countY = 3;
-    a.targetX = 119;
-    a.targetY = 49;
-    a.boxFlag = -1;
+std::ostream& operator<<(std::ostream& out, const ScanCase& c) { return out << c.name; }
+
+class ScanPathTest : public PlayFixture, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(ScanPathTest, StopsWhereItFindsABarrierOrTheBike) {
+    const ScanCase& c = GetParam();
+    if (c.barrier) m.graphics.drawLine(23, 90, 23, 110, 3);
+    game::ScanPathArgs a = c.in;
     game::ScanPath(g, a);
-    EXPECT_EQ(a.startX, 24);
-    EXPECT_EQ(a.startY, 97);
-    EXPECT_EQ(a.boxFlag, 0);
-    EXPECT_EQ(a.blockFlag, 0);
+    EXPECT_EQ(a.startX, c.endX);
+    EXPECT_EQ(a.startY, c.endY);
+    EXPECT_EQ(a.boxFlag, c.boxFlag);
+    EXPECT_EQ(a.blockFlag, c.blockFlag);
 }
 
-TEST_F(ScanPathTest, StopsAtTheFirstBlockHoldingBarrierColour) {
-    m.graphics.drawLine(23, 90, 23, 110, 3);
-    game::ScanPathArgs a;
-    a.startX = 10;
-    a.startY = 100;
-    a.countX = 15;
-    a.countY = 0;
-    a.targetX = 40;
-    a.targetY = 100;
-    game::ScanPath(g, a);
-    // The block at x = 21 covers columns 21..23.
-    EXPECT_EQ(a.blockFlag, -1);
-    EXPECT_EQ(a.boxFlag, 0);
-    EXPECT_EQ(a.startX, 21);
-    EXPECT_EQ(a.startY, 100);
-}
-
-TEST_F(ScanPathTest, EntersTheNarrowedTargetBox) {
-    // A vertical bike keeps only columns targetX + 3 .. + 5 of its box.
-    game::ScanPathArgs a;
-    a.startX = 30;
-    a.startY = 50;
-    a.countX = 20;
-    a.countY = 0;
-    a.targetX = 40;
-    a.targetY = 50;
-    a.boxFlag = 0;
-    game::ScanPath(g, a);
-    EXPECT_EQ(a.boxFlag, -1);
-    EXPECT_EQ(a.blockFlag, 0);
-    EXPECT_EQ(a.startX, 41);  // the block 41..43 reaches column 43
-}
-
-TEST_F(ScanPathTest, WithoutAHitReportsTheCountsTowardTheTarget) {
-    // Start beyond the target on both axes: both counts are taken negative.
-    game::ScanPathArgs a;
-    a.startX = 200;
-    a.startY = 150;
-    a.countX = 2;
-    a.countY = 5;
-    a.targetX = 20;
-    a.targetY = 20;
-    game::ScanPath(g, a);
-    EXPECT_EQ(a.startX, 198);
-    EXPECT_EQ(a.startY, 145);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Scans, ScanPathTest,
+    ::testing::Values(
+        // Toward a bike moving right at (119, 49): counts 4 and 3, columns lead with run 1, so
+        // three diagonal steps and one sideways step.
+        ScanCase{"WalksColumnsFirstWithOneRowStepPerRun",
+                 false,
+                 {.startX = 20, .startY = 100, .countX = 4, .countY = 3, .targetX = 119, .targetY = 49, .boxFlag = -1},
+                 24,
+                 97,
+                 0,
+                 0},
+        // The block at x = 21 covers columns 21..23.
+        ScanCase{"StopsAtTheFirstBlockHoldingBarrierColour",
+                 true,
+                 {.startX = 10, .startY = 100, .countX = 15, .countY = 0, .targetX = 40, .targetY = 100},
+                 21,
+                 100,
+                 0,
+                 -1},
+        // A vertical bike keeps only columns targetX + 3 .. + 5 of its box: the block 41..43
+        // reaches column 43.
+        ScanCase{"EntersTheNarrowedTargetBox",
+                 false,
+                 {.startX = 30, .startY = 50, .countX = 20, .countY = 0, .targetX = 40, .targetY = 50, .boxFlag = 0},
+                 41,
+                 50,
+                 -1,
+                 0},
+        // Start beyond the target on both axes: both counts are taken negative.
+        ScanCase{"WithoutAHitReportsTheCountsTowardTheTarget",
+                 false,
+                 {.startX = 200, .startY = 150, .countX = 2, .countY = 5, .targetX = 20, .targetY = 20},
+                 198,
+                 145,
+                 0,
+                 0}),
+    [](const ::testing::TestParamInfo<ScanCase>& testCase) { return std::string(testCase.param.name); });
 
 using BikeTest = PlayFixture;
 

@@ -59,6 +59,15 @@ std::vector<std::uint32_t> joined(std::initializer_list<std::vector<std::uint32_
     return all;
 }
 
+// Level 1 of Red (red_first_level.gme) from the clock whose first missile starts from the top wall.
+gamerun::RunSetup redFirstLevel(bool soundOn) {
+    gamerun::RunSetup setup;
+    setup.gameFile = "red_first_level.gme";
+    setup.soundOn = soundOn;
+    setup.clock = kTopWallClock;
+    return setup;
+}
+
 // What a prompt showed when the patient player answered it.
 struct Prompt {
     Int level = 0;
@@ -94,10 +103,7 @@ constexpr int kBoostPass = 6, kGameOverPass = 16;
 
 std::unique_ptr<RedRun> runRedFirstLevel() {
     auto red = std::make_unique<RedRun>();
-    gamerun::RunSetup setup;
-    setup.gameFile = "red_first_level.gme";
-    setup.soundOn = true;
-    setup.clock = kTopWallClock;
+    const gamerun::RunSetup setup = redFirstLevel(true);
     red->run = std::make_unique<GameRun>(setup);
     GameRun& run = *red->run;
     answerPrompts(run, red->prompts, testing_support::digitKey(3), &red->table);
@@ -212,9 +218,7 @@ TEST(GameRunRedFirstLevel, TrailKeepsFiveSegments) {
         std::vector<int> row102;  // columns 160..183
     };
     std::vector<Seen> seen;
-    gamerun::RunSetup setup;
-    setup.gameFile = "red_first_level.gme";
-    setup.clock = kTopWallClock;
+    const gamerun::RunSetup setup = redFirstLevel(false);
     GameRun run(setup);
     std::vector<Prompt> prompts;
     answerPrompts(run, prompts, testing_support::digitKey(3));
@@ -247,9 +251,7 @@ TEST(GameRunRedFirstLevel, TrailKeepsFiveSegments) {
 
 TEST(GameRunRedFirstLevel, MissileLeavesItsIconAndHomesOnTheBike) {
     std::vector<int> iconBefore, iconAfter;  // the pixels of the one icon's cell, (159..164, 0..3)
-    gamerun::RunSetup setup;
-    setup.gameFile = "red_first_level.gme";
-    setup.clock = kTopWallClock;
+    const gamerun::RunSetup setup = redFirstLevel(false);
     GameRun run(setup);
     std::vector<Prompt> prompts;
     answerPrompts(run, prompts, testing_support::digitKey(3));
@@ -312,10 +314,7 @@ TEST(GameRunRedFirstLevel, EngineLaunchChirpBoostAndPodSweepOnTheSpeaker) {
 TEST(GameRunRedFirstLevel, PodSweepRunsDownToItsFloorAndStartsAgain) {
     // The pilot shuttles along row 98 between columns 60 and 250, away from the pod (placed in
     // pass 12 at (180, 37) with this clock, for 160 passes) and ahead of the slow missile.
-    gamerun::RunSetup setup;
-    setup.gameFile = "red_first_level.gme";
-    setup.soundOn = true;
-    setup.clock = kTopWallClock;
+    const gamerun::RunSetup setup = redFirstLevel(true);
     GameRun run(setup);
     std::vector<Prompt> prompts;
     answerPrompts(run, prompts, testing_support::digitKey(3));
@@ -337,10 +336,7 @@ TEST(GameRunRedFirstLevel, PodSweepRunsDownToItsFloorAndStartsAgain) {
 TEST(GameRunRedFirstLevel, PauseSilencesTheEngineAndF3QuitsSilent) {
     // The player answers the two prompts of the start; the pilot pauses in pass 8, resumes a
     // second later and quits with F3 in pass 12.
-    gamerun::RunSetup setup;
-    setup.gameFile = "red_first_level.gme";
-    setup.soundOn = true;
-    setup.clock = kTopWallClock;
+    const gamerun::RunSetup setup = redFirstLevel(true);
     GameRun run(setup);
     int answered = 0;
     run.whenShown(25, 16, "Hit Key", [&run, &answered] {
@@ -507,12 +503,17 @@ TEST(GameRunGrayRider, PodHoldsTheWallsCrashReplaysTheLevelPauseAndQuit) {
 // ---- A Black rider to the champion's finale ------------------------------------------------------
 // Skill level 4 starts at level 21; the pilot destroys each level's one missile with a barrier
 // across the arena, so every level is won without a crash, and level 25 leads to the finale.
-TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
+gamerun::RunSetup blackRider(const pc::CalendarTime& clock) {
     gamerun::RunSetup setup;
     setup.gameFile = "black_to_champion.gme";
     setup.skillLevel = 4;
     setup.soundOn = true;
-    setup.clock = kClock;
+    setup.clock = clock;
+    return setup;
+}
+
+TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
+    const gamerun::RunSetup setup = blackRider(kClock);
     GameRun run(setup);
     std::vector<Prompt> prompts;
     std::vector<std::string> table;
@@ -635,11 +636,7 @@ TEST(GameRunBlackRider, BarrierWinsEveryLevelThenTheChampionFinaleAndTable) {
 TEST(GameRunBlackRider, TheLastMissileReachingTheBikeCostsALifeAndPaysOnlyTheStartBonus) {
     // With this clock the first missile starts on the top wall right above the pilot's column:
     // it reaches the bike before the barrier is laid.
-    gamerun::RunSetup setup;
-    setup.gameFile = "black_to_champion.gme";
-    setup.skillLevel = 4;
-    setup.soundOn = true;
-    setup.clock = kTopWallClock;
+    const gamerun::RunSetup setup = blackRider(kTopWallClock);
     GameRun run(setup);
     std::vector<Prompt> prompts;
     answerPrompts(run, prompts, testing_support::digitKey(3));

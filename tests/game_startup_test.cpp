@@ -6,6 +6,7 @@
 
 #include "fixtures/game/frame_rig.h"
 #include "game/frame/startup.h"
+#include "support/endings.h"
 
 namespace {
 
@@ -400,10 +401,7 @@ TEST_F(StartUp, AHandOffFileThatCannotBeReadGoesToTheErrorScreenAndStays) {
     rig.write("CHAIN.DAT", "-1,0\r\n\x1a");
     rig.typeLater(testing_support::kEnter, 2'000'000);
     const Ending ending = startUp();
-    EXPECT_EQ(ending.kind, Ending::Exit);
-    EXPECT_EQ(ending.status, 1);
-    ASSERT_EQ(rig.notices.size(), 1u);
-    EXPECT_EQ(rig.notices[0].rfind("Input past end in line 350", 0), 0u) << rig.notices[0];
+    EXPECT_TRUE(testing_support::stoppedOnError(ending, rig.notices, "Input past end in line 350"));
     EXPECT_TRUE(rig.exists("CHAIN.DAT"));
 }
 

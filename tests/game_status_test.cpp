@@ -187,27 +187,30 @@ TEST_F(PauseAt, TheKeyboardPromptKeepsItsTextAndTheEventsOff) {
     EXPECT_EQ(g.promptsOpen, 0);
 }
 
-// F1 during the set-up (the entry run), away from any prompt: the events stay off after it, so
-// the prompt that follows takes F10 as its key, and the walls stay still.
+// F1 leaves the play events and the wall timer as it found them. During the set-up (the entry
+// run), away from any prompt, they stay off after it, so the prompt that follows takes F10 as its
+// key, and the walls stay still; during play they are on and moving again after the pause.
 TEST_F(PauseAt, TheSetUpLeavesTheEventsOffAndTheWallsStill) {
     auto& g = rig.g;
     game::BindPlayEvents(g);
-    game::PlayEventsOff(g);
-    game::WallTimerDisable(g);
-    rig.typeLater(testing_support::kEnter, 500'000);
-    ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
-    EXPECT_FALSE(g.playEventsOn);
-    EXPECT_FALSE(game::wallTimerEnabled(g));
-    rig.m.charge(1'000'000);
-    EXPECT_EQ(g.arena.wallTop, 4);
-
-    // During play it is the other way round: on and moving again after the pause.
-    game::PlayEventsOn(g);
-    game::WallTimerEnable(g);
-    rig.typeLater(testing_support::kEnter, 500'000);
-    ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
-    EXPECT_TRUE(g.playEventsOn);
-    EXPECT_TRUE(game::wallTimerEnabled(g));
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "during play" : "during the set-up");
+        if (playing) {
+            game::PlayEventsOn(g);
+            game::WallTimerEnable(g);
+        } else {
+            game::PlayEventsOff(g);
+            game::WallTimerDisable(g);
+        }
+        rig.typeLater(testing_support::kEnter, 500'000);
+        ASSERT_EQ(rig.run([&] { game::Pause(g); }).kind, Ending::Returned);
+        EXPECT_EQ(g.playEventsOn, playing);
+        EXPECT_EQ(game::wallTimerEnabled(g), playing);
+        if (!playing) {
+            rig.m.charge(1'000'000);
+            EXPECT_EQ(g.arena.wallTop, 4);
+        }
+    }
 }
 
 TEST_F(PauseAt, TheJoystickPromptIsAnsweredWithoutABarrier) {

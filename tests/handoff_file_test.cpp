@@ -15,19 +15,9 @@
 
 namespace {
 
-class HandOffFileTest : public ::testing::Test {
+class HandOffFileTest : public ::testing::Test, protected testing_support::ScratchMachine {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(scratch.path().empty());
-        machine.files.setFolder(scratch.path());
-    }
-    std::string bytesOf(const std::string& hostName) const { return testing_support::readBytes(scratch.path() / hostName); }
-    void put(const std::string& hostName, const std::string& bytes) const {
-        testing_support::writeBytes(scratch.path() / hostName, bytes);
-    }
-
-    testing_support::ScratchFolder scratch;
-    pc::Machine machine;
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
 };
 
 std::string fixture(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "loader/game_handoff.h"
 #include "loader/title_intro.h"
 #include "scripts/presentation/presentation_rig.h"
+#include "support/endings.h"
 
 namespace {
 
@@ -430,10 +431,7 @@ TEST(Intro, AMissingPictureEndsTheLoaderBeforeTheGraphicsScreen) {
     LoaderRig rig;
     std::filesystem::remove(rig.file("LTTR.SAV"));
     const Ending ending = rig.run([&] { loader::playIntro(rig.l); });
-    EXPECT_EQ(ending.kind, Ending::Exit);
-    EXPECT_EQ(ending.status, 1);
-    ASSERT_EQ(rig.notices.size(), 1u);
-    EXPECT_EQ(rig.notices[0].rfind("File not found in line ", 0), 0u) << rig.notices[0];
+    EXPECT_TRUE(testing_support::stoppedOnError(ending, rig.notices, "File not found in line "));
     EXPECT_EQ(rig.m.adapter.screenMode(), 0);
 }
 
@@ -452,11 +450,16 @@ enum Watched { kTitle, kSignIn, kClosing, kGame };
 
 pc::Micros seen(const ScriptedRun& run, Watched what) { return run.seenAt[what].value_or(-1); }
 
-TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
-    PlayFolder play;
+// A run of `script` whose speaker is also written to intro.wav in the play folder.
+ScriptedRun runHeard(const PlayFolder& play, const std::string& script) {
     host::Options options;
     options.audioOut = play.file("intro.wav").string();
-    const ScriptedRun run = play.run("first_run.script", options, kWatched);
+    return play.run(script, options, kWatched);
+}
+
+TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
+    PlayFolder play;
+    const ScriptedRun run = runHeard(play, "first_run.script");
     ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
 
     // Four to five seconds of title (the watch looks every 50 ms).
@@ -479,9 +482,7 @@ TEST(IntroRun, AFirstRunShowsTheTitleThenTheIntroBeforeTheGame) {
 
 TEST(IntroRun, WithTheSoundSwitchedOffInTheMenuTheIntroIsSilent) {
     PlayFolder play;
-    host::Options options;
-    options.audioOut = play.file("intro.wav").string();
-    const ScriptedRun run = play.run("sound_off.script", options, kWatched);
+    const ScriptedRun run = runHeard(play, "sound_off.script");
     ASSERT_EQ(run.status, 0) << presentation::joined(run.messages);
     ASSERT_GE(seen(run, kClosing), 0);
     const presentation::Wav wav = presentation::readWav(play.file("intro.wav"));

@@ -122,17 +122,27 @@ TEST(SignIn, DrawsTheScreenAndAsksAgainForAnEmptyName) {
 }
 
 TEST(SignIn, FindsPlayersOnFileOrAllotsTheNextRecord) {
+    // The settings after the sign-in: a player on file brings his own; a new name keeps those a
+    // return from the game left.
+    struct Settings {
+        int soundOn, joystickOn, challengeLevel, skillLevel;
+        float highScore;
+        const char* highScoreDate;
+    };
+    constexpr Settings kBob{0, -1, 3, 4, 12345.0f, "05-17-1986"};
+    constexpr Settings kCarol{-1, 0, 2, 2, 0.0f, "* No Date "};
+    constexpr Settings kKept{0, -1, 2, 3, 0.0f, "* No Date *"};
     struct Case {
         const char* typed;
         int record;
         int count;
-        bool found;
+        Settings after;
     };
     const Case cases[] = {
-        {"bob", 3, 3, true},                           // typed in lower case, stored in upper case
-        {"bob ", 3, 3, true},                          // a trailing blank pads like the others
-        {" bob", 5, 4, false},                         // a leading one does not
-        {"carol", 4, 3, true}, {"anna", 5, 4, false},  // "ANN" is not "ANNA"
+        {"bob", 3, 3, kBob},                             // typed in lower case, stored in upper case
+        {"bob ", 3, 3, kBob},                            // a trailing blank pads like the others
+        {" bob", 5, 4, kKept},                           // a leading one does not
+        {"carol", 4, 3, kCarol}, {"anna", 5, 4, kKept},  // "ANN" is not "ANNA"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -149,27 +159,12 @@ TEST(SignIn, FindsPlayersOnFileOrAllotsTheNextRecord) {
         loader::signIn(b.l);
         EXPECT_EQ(s.recordNumber, c.record);
         EXPECT_EQ(s.playerCount, c.count);
-        if (std::string(c.typed) == "bob" || std::string(c.typed) == "bob ") {
-            EXPECT_EQ(s.soundOn, 0);
-            EXPECT_EQ(s.joystickOn, -1);
-            EXPECT_EQ(s.highScore, 12345.0f);
-            EXPECT_EQ(s.challengeLevel, 3);
-            EXPECT_EQ(s.skillLevel, 4);
-            EXPECT_EQ(s.highScoreDate, "05-17-1986");
-        } else if (c.found) {
-            EXPECT_EQ(s.soundOn, -1);
-            EXPECT_EQ(s.joystickOn, 0);
-            EXPECT_EQ(s.challengeLevel, 2);
-            EXPECT_EQ(s.skillLevel, 2);
-            EXPECT_EQ(s.highScoreDate, "* No Date ");
-        } else {
-            EXPECT_EQ(s.soundOn, 0);
-            EXPECT_EQ(s.joystickOn, -1);
-            EXPECT_EQ(s.challengeLevel, 2);
-            EXPECT_EQ(s.skillLevel, 3);
-            EXPECT_EQ(s.highScore, 0.0f);
-            EXPECT_EQ(s.highScoreDate, "* No Date *");
-        }
+        EXPECT_EQ(s.soundOn, c.after.soundOn);
+        EXPECT_EQ(s.joystickOn, c.after.joystickOn);
+        EXPECT_EQ(s.challengeLevel, c.after.challengeLevel);
+        EXPECT_EQ(s.skillLevel, c.after.skillLevel);
+        EXPECT_EQ(s.highScore, c.after.highScore);
+        EXPECT_EQ(s.highScoreDate, c.after.highScoreDate);
         // The lookup writes nothing.
         EXPECT_EQ(b.read("USER.DAT"), loadertest::readBytes(loadertest::fixturePath(kThreePlayers)));
     }

@@ -37,19 +37,10 @@ pc::MachineConfig onJanuarySecond1984() {
     return config;
 }
 
-class PlayerRecordsTest : public ::testing::Test {
+class PlayerRecordsTest : public ::testing::Test, protected testing_support::ScratchMachine {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(scratch.path().empty());
-        machine.files.setFolder(scratch.path());
-    }
-    std::string bytesOf(const std::string& hostName) const { return testing_support::readBytes(scratch.path() / hostName); }
-    void put(const std::string& hostName, const std::string& bytes) const {
-        testing_support::writeBytes(scratch.path() / hostName, bytes);
-    }
-
-    testing_support::ScratchFolder scratch;
-    pc::Machine machine{onJanuarySecond1984()};
+    PlayerRecordsTest() : ScratchMachine(onJanuarySecond1984()) {}
+    void SetUp() override { ASSERT_FALSE(scratch.path().empty()); }
 };
 
 TEST_F(PlayerRecordsTest, CreateSaveAndUpdateGiveTheExpectedFile) {

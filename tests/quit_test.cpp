@@ -5,6 +5,7 @@
 #include "fixtures/game/frame_rig.h"
 #include "game/frame/keys.h"
 #include "game/frame/quit.h"
+#include "support/endings.h"
 
 namespace {
 
@@ -57,10 +58,7 @@ TEST_F(Quit, F3WithTheHandOffFileAlreadyGoneEndsWithFileNotFound) {
     rig.typeLater(testing_support::kF3, 500'000);
     const Ending ending = playUntilTheEnd();
 
-    EXPECT_EQ(ending.kind, Ending::Exit);
-    EXPECT_EQ(ending.status, 1);
-    ASSERT_EQ(rig.notices.size(), 1u);
-    EXPECT_EQ(rig.notices[0].rfind("File not found in line ", 0), 0u) << rig.notices[0];
+    EXPECT_TRUE(testing_support::stoppedOnError(ending, rig.notices, "File not found in line "));
 }
 
 TEST_F(Quit, AnErrorShowsItsCodeAndStepWaitsForAKeyAndKeepsTheHandOffFile) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/file_bytes.h"
+#include "support/lines.h"
 #include "support/play_folder.h"
 #include "game/game.h"
 #include "host/common/host.h"
@@ -257,11 +258,7 @@ std::string scriptPath(const std::string& name) { return std::string(PRISM_SOURC
 struct Outcome {
     int status = -1;
     std::vector<std::string> messages;
-    std::string allMessages() const {
-        std::string all;
-        for (const std::string& m : messages) all += m + "\n";
-        return all;
-    }
+    std::string allMessages() const { return testing_support::joined(messages); }
 };
 
 // A headless run through the session, as the executable makes it, in `folder` (the programs in

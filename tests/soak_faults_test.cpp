@@ -20,6 +20,7 @@
 #include "shared/player_records.h"
 #include "support/file_bytes.h"
 #include "support/keys.h"
+#include "support/lines.h"
 #include "support/play_folder.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
@@ -106,11 +107,7 @@ private:
     testing_support::ScratchFolder scratch_;
 };
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
-    return all;
-}
+using testing_support::joined;
 
 // F2, F5 and F8 set text colours, which the calibration's 640 x 200 screen refuses: pressed
 // during the calibration they once ended the loader with "Illegal function call".

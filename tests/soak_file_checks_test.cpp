@@ -13,6 +13,7 @@
 #include "shared/player_records.h"
 #include "soak/file_checks.h"
 #include "support/file_bytes.h"
+#include "support/lines.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -57,11 +58,7 @@ private:
     testing_support::ScratchFolder scratch_;
 };
 
-std::string joined(const std::vector<std::string>& problems) {
-    std::string all;
-    for (const std::string& p : problems) all += p + "\n";
-    return all;
-}
+using testing_support::joined;
 
 TEST(SoakFileChecks, FilesAsTheProgramsWriteThemPass) {
     SoakFolder folder;

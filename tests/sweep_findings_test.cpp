@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -38,9 +39,7 @@ TEST_P(SweepFindings, EveryTrialEndsWell) {
     // A name may be both a state and a sequence (the quit path): the one this finding sweeps.
     EXPECT_EQ(f.keys.empty() ? report.sequences : report.states, 1) << "the span is no longer reached";
     EXPECT_GT(report.keyTrials + report.cuts, 0);
-    std::string failures;
-    for (const std::string& failure : report.failures) failures += failure + "\n";
-    EXPECT_TRUE(report.failures.empty()) << "once: " << f.fault << "\n" << failures;
+    EXPECT_TRUE(report.failures.empty()) << "once: " << f.fault << "\n" << testing_support::joined(report.failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,7 @@
 #include "fixtures/game/frame_rig.h"
 #include "fixtures/loader/loader_rig.h"
 #include "game/frame/top_ten.h"
+#include "support/endings.h"
 
 namespace {
 
@@ -250,11 +251,8 @@ TEST_P(TopTenDamage, GoesToTheErrorScreenAndKeepsTheSavedTable) {
 
     const Ending ending = merge(65000);
 
-    EXPECT_EQ(ending.kind, Ending::Exit);
-    EXPECT_EQ(ending.status, 1);
+    EXPECT_TRUE(testing_support::stoppedOnError(ending, rig.notices, c.notice));
     EXPECT_EQ(bottomRow.rfind("error", 0), 0u) << bottomRow;
-    ASSERT_EQ(rig.notices.size(), 1u);
-    EXPECT_EQ(rig.notices[0].rfind(c.notice, 0), 0u) << rig.notices[0];
     EXPECT_EQ(rig.read("RED1.SCR"), frametest::readBytes(frametest::fixturePath(c.fixture)));
     EXPECT_TRUE(rig.exists("CHAIN.DAT"));
 }

@@ -181,6 +181,19 @@ off_t recordOffset(Machine& machine, const OpenFile& file, int record) {
     return static_cast<off_t>(record - 1) * static_cast<off_t>(file.buffer.size());
 }
 
+// Where a record of an open random file lies, for reading or writing it: a file operation (a
+// poll point and its cost) that raises the errors of the file number and of the record number.
+struct RecordPlace {
+    OpenFile& file;
+    off_t offset;
+};
+RecordPlace placeOfRecord(Machine& machine, FileTable& table, int number, int record) {
+    machine.poll();
+    machine.charge(machine.timing().fileOperation);
+    OpenFile& file = fileIn(machine, table, number, FileMode::Random);
+    return {file, recordOffset(machine, file, record)};
+}
+
 }  // namespace
 
 bool isPlainDosName(std::string_view name) {
@@ -522,10 +535,7 @@ void Files::setField(const FieldRef& ref, std::string_view text) {
 }
 
 void Files::readRecord(int number, int record) {
-    machine_.poll();
-    machine_.charge(machine_.timing().fileOperation);
-    OpenFile& file = fileIn(machine_, state_->table, number, FileMode::Random);
-    const off_t offset = recordOffset(machine_, file, record);
+    auto [file, offset] = placeOfRecord(machine_, state_->table, number, record);
     changing();
     std::string bytes(file.buffer.size(), '\0');
     std::size_t got = 0;
@@ -537,10 +547,7 @@ void Files::readRecord(int number, int record) {
 }
 
 void Files::writeRecord(int number, int record) {
-    machine_.poll();
-    machine_.charge(machine_.timing().fileOperation);
-    OpenFile& file = fileIn(machine_, state_->table, number, FileMode::Random);
-    const off_t offset = recordOffset(machine_, file, record);
+    auto [file, offset] = placeOfRecord(machine_, state_->table, number, record);
     changing();
     const int fd = file.fd.get();
     struct stat before {};

@@ -113,6 +113,15 @@ int Graphics::pixelValue(Opt colour, int defaultColour) {
     return pixelOfColour(c);
 }
 
+int Graphics::beginDrawing(int x, int y, Opt colour, int defaultColour) {
+    machine_.poll();
+    requireGraphicsMode();
+    const int value = pixelValue(colour, defaultColour);
+    cursorX_ = x;
+    cursorY_ = y;
+    return value;
+}
+
 // Mode 2 keeps one bit a pixel: the colour's lowest bit.
 int Graphics::pixelOfColour(int colour) const { return bitsPerPixel() == 2 ? colour : colour & 1; }
 
@@ -149,21 +158,13 @@ int Graphics::lineClamped(int x1, int y1, int x2, int y2, int value) {
 }
 
 void Graphics::drawLine(int x1, int y1, int x2, int y2, Opt colour) {
-    machine_.poll();
-    requireGraphicsMode();
-    const int value = pixelValue(colour, 3);
-    cursorX_ = x2;
-    cursorY_ = y2;
+    const int value = beginDrawing(x2, y2, colour, 3);
     const int pixels = lineClamped(x1, y1, x2, y2, value);
     chargeDrawing(machine_.timing().perLinePixel, pixels);
 }
 
 void Graphics::fillBox(int x1, int y1, int x2, int y2, Opt colour) {
-    machine_.poll();
-    requireGraphicsMode();
-    const int value = pixelValue(colour, 3);
-    cursorX_ = x2;
-    cursorY_ = y2;
+    const int value = beginDrawing(x2, y2, colour, 3);
     const int maxX = width() - 1, maxY = kScreenRows - 1;
     const int left = clampTo(std::min(x1, x2), 0, maxX), right = clampTo(std::max(x1, x2), 0, maxX);
     const int top = clampTo(std::min(y1, y2), 0, maxY), bottom = clampTo(std::max(y1, y2), 0, maxY);
@@ -174,21 +175,13 @@ void Graphics::fillBox(int x1, int y1, int x2, int y2, Opt colour) {
 }
 
 void Graphics::setPoint(int x, int y, Opt colour) {
-    machine_.poll();
-    requireGraphicsMode();
-    const int value = pixelValue(colour, 3);
-    cursorX_ = x;
-    cursorY_ = y;
+    const int value = beginDrawing(x, y, colour, 3);
     plot(x, y, value);  // nothing outside the screen
     chargeDrawing(machine_.timing().perLinePixel, 1);
 }
 
 void Graphics::clearPoint(int x, int y, Opt colour) {
-    machine_.poll();
-    requireGraphicsMode();
-    const int value = pixelValue(colour, 0);
-    cursorX_ = x;
-    cursorY_ = y;
+    const int value = beginDrawing(x, y, colour, 0);
     plot(x, y, value);
     chargeDrawing(machine_.timing().perLinePixel, 1);
 }

@@ -92,6 +92,9 @@ private:
     // argument 0-3 (the pixel value it gives in the current mode).
     void requireGraphicsMode();
     int pixelValue(Opt colour, int defaultColour);
+    // How a line, a box or a point begins: a poll point, the checks above, and the graphics
+    // cursor moved to (x, y), where the call leaves it. Returns the pixel value to draw.
+    int beginDrawing(int x, int y, Opt colour, int defaultColour);
     int pixelOfColour(int colour) const;
     int bitsPerPixel() const;
     bool onScreen(int x, int y) const;

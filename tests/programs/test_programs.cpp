@@ -2,25 +2,13 @@
 
 #include <memory>
 
+#include "support/programs.h"
+
 namespace testprograms {
 
 namespace {
 
-// A program given as a plain function of the machine.
-class FunctionProgram final : public pc::Program {
-public:
-    FunctionProgram(pc::Machine& machine, std::function<void(pc::Machine&)> body)
-        : machine_(machine), body_(std::move(body)) {}
-    void run() override { body_(machine_); }
-
-private:
-    pc::Machine& machine_;
-    std::function<void(pc::Machine&)> body_;
-};
-
-pc::ProgramFactory factory(std::function<void(pc::Machine&)> body) {
-    return [body](pc::Machine& m) { return std::make_unique<FunctionProgram>(m, body); };
-}
+using testing_support::programOf;
 
 void waitForKey(pc::Machine& m) {
     while (m.input.readKeyNoWait().empty()) {}
@@ -110,13 +98,13 @@ void mode2(pc::Machine& m) {
 
 pc::ProgramTable programTable(Log* log) {
     pc::ProgramTable table;
-    table.add("MODES", factory([](pc::Machine& m) {
+    table.add("MODES", programOf([](pc::Machine& m) {
                   for (auto* screen : {&text80, &text40, &mode1, &mode2}) {
                       screen(m);
                       waitForKey(m);
                   }
               }));
-    table.add("KEYS", factory([log](pc::Machine& m) {
+    table.add("KEYS", programOf([log](pc::Machine& m) {
                   m.display.clearScreen();
                   for (;;) {
                       const std::string key = m.input.readKeyNoWait();
@@ -129,27 +117,27 @@ pc::ProgramTable programTable(Log* log) {
                       if (key.size() == 1 && key[0] >= ' ') m.text.print(key);
                   }
               }));
-    table.add("SPIN", factory([](pc::Machine& m) { spin(m); }));
-    table.add("STOPPER", factory([](pc::Machine& m) {
+    table.add("SPIN", programOf([](pc::Machine& m) { spin(m); }));
+    table.add("STOPPER", programOf([](pc::Machine& m) {
                   m.text.printLine("STOPPING");
                   m.setLine(40);
                   m.stopProgram();
               }));
-    table.add("LATE", factory([](pc::Machine& m) {
+    table.add("LATE", programOf([](pc::Machine& m) {
                   m.display.clearScreen();
                   while (m.now() < 1'234'000) m.busyPass();
                   m.text.print("READY");
                   spin(m);
               }));
-    table.add("FIRST", factory([](pc::Machine& m) {
+    table.add("FIRST", programOf([](pc::Machine& m) {
                   m.text.printLine("FIRST");
                   m.handOff("SECOND");
               }));
-    table.add("SECOND", factory([](pc::Machine& m) {
+    table.add("SECOND", programOf([](pc::Machine& m) {
                   m.text.printLine("SECOND");
                   waitForKey(m);
               }));
-    table.add("BEEPER", factory([](pc::Machine& m) {
+    table.add("BEEPER", programOf([](pc::Machine& m) {
                   m.sound.beep();
                   spin(m);
               }));

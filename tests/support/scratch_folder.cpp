@@ -6,9 +6,23 @@
 #include "shared/players_files.h"
 #include "support/file_bytes.h"
 
+#include <utility>
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
+
+ScratchMachine::ScratchMachine(pc::MachineConfig config) : machine(std::move(config)) {
+    if (!scratch.path().empty()) machine.files.setFolder(scratch.path());
+}
+
+std::string ScratchMachine::bytesOf(const std::string& hostName) const { return readBytes(scratch.path() / hostName); }
+
+void ScratchMachine::put(const std::string& hostName, std::string_view bytes) const {
+    writeBytes(scratch.path() / hostName, bytes);
+}
+
+bool ScratchMachine::hostHas(const std::string& hostName) const { return fs::exists(scratch.path() / hostName); }
 
 int runOnScratchFile(std::string_view name, std::string_view bytes, const std::function<void(pc::Machine&)>& step,
                      std::string* after) {

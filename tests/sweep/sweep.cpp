@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -407,6 +408,17 @@ std::vector<const Scenario*> chosen(const std::vector<Scenario>& all, const Opti
     return out;
 }
 
+// Records the span of each chosen scenario and hands on those that reach it, with their spans;
+// the others are noted in the report as never reached.
+void forEachReachedSpan(const std::vector<Scenario>& all, const Options& options, Report& report,
+                        const std::function<void(const Scenario*, const SpanRecord&)>& reached) {
+    for (const Scenario* sc : chosen(all, options)) {
+        const SpanRecord rec = recordSpan(*sc, options);
+        if (rec.reached) reached(sc, rec);
+        else report.unreached.push_back(sc->name);
+    }
+}
+
 // A seeded sample of `count` trials, in their order (all of them for -1).
 std::vector<Trial> sample(std::vector<Trial> trials, long count, std::uint64_t seed) {
     if (count < 0 || static_cast<std::size_t>(count) >= trials.size()) return trials;
@@ -434,12 +446,7 @@ Report runSweep(const Options& options) {
     Report report;
     std::vector<Trial> keyTrials, cutTrials;
     std::set<std::pair<std::string, std::int64_t>> moments;
-    for (const Scenario* sc : chosen(keyStates(), options)) {
-        const SpanRecord rec = recordSpan(*sc, options);
-        if (!rec.reached) {
-            report.unreached.push_back(sc->name);
-            continue;
-        }
+    forEachReachedSpan(keyStates(), options, report, [&](const Scenario* sc, const SpanRecord& rec) {
         ++report.states;
         std::vector<Key> keys = keysOf(rec.taken);
         for (const Key& k : {kEscape, kLetter}) keys.push_back(k);
@@ -458,17 +465,12 @@ Report runSweep(const Options& options) {
                 keyTrials.push_back({false, sc, key, rec.first + offset});
             }
         }
-    }
-    for (const Scenario* sc : chosen(writeSequences(), options)) {
-        const SpanRecord rec = recordSpan(*sc, options);
-        if (!rec.reached) {
-            report.unreached.push_back(sc->name);
-            continue;
-        }
+    });
+    forEachReachedSpan(writeSequences(), options, report, [&](const Scenario* sc, const SpanRecord& rec) {
         ++report.sequences;
         for (std::int64_t offset = 0; offset < rec.length; ++offset)
             cutTrials.push_back({true, sc, {}, rec.first + offset});
-    }
+    });
     keyTrials = sample(std::move(keyTrials), options.keyTrials, options.seed);
     cutTrials = sample(std::move(cutTrials), options.cutTrials, options.seed + 1);
     for (const Trial& t : keyTrials) {

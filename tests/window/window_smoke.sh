@@ -5,6 +5,7 @@
 #
 #   window_smoke.sh PATH/TO/window_probe
 probe=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "SKIP: Xvfb is not installed"
@@ -15,14 +16,8 @@ for tool in xdotool import convert identify; do
 done
 
 work=$(mktemp -d)
-xvfb=
-probe_pid=
-cleanup() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/window/xvfb.sh
+. "$here/xvfb.sh"
 cd "$work" || exit 1
 # As a play folder starts: with the monitor marker RGB, so the window shows the adapter's pixels.
 printf '\032' >RGB
@@ -33,25 +28,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Xvfb picks a free display number itself and writes it to fd 3: choosing one here by looking
-# for lock files races with any other X server starting at the same moment (parallel test runs).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
-xvfb=$!
-i=0
-until [ -s display.txt ] && display=$(head -n 1 display.txt) && [ -n "$display" ]; do
-    i=$((i + 1))
-    [ $i -gt 200 ] && { echo "FAIL: Xvfb did not give a display"; cat xvfb.log; exit 1; }
-    sleep 0.05
-done
-export DISPLAY=:$display
-i=0
-until xdotool getdisplaygeometry >/dev/null 2>&1; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
-    sleep 0.05
-done
-
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy
+start_xvfb || { echo "FAIL: no X server"; exit 1; }
 
 # Waits up to 30 s for a command to succeed (a loaded machine or a sanitizer build is slow to
 # open a window; a working run never waits that long).
@@ -66,7 +43,7 @@ wait_for() {
 window_id() { xdotool search --name '^Prism Racer' | head -n 1; }
 has_window() { [ -n "$(window_id)" ]; }
 no_window() { [ -z "$(window_id)" ]; }
-running() { kill -0 "$probe_pid" 2>/dev/null; }
+running() { kill -0 "$pid" 2>/dev/null; }
 stopped() { ! running; }
 # The colour of the screen at the middle of the window, as "srgb(R,G,B)".
 centre_colour() {
@@ -90,15 +67,15 @@ press() {
     xdotool key "$1"
 }
 finish_probe() {
-    wait_for stopped || { fail "the probe did not end"; kill -KILL "$probe_pid"; }
-    wait "$probe_pid"
+    wait_for stopped || { fail "the probe did not end"; kill -KILL "$pid"; }
+    wait "$pid"
     status=$?
-    probe_pid=
+    pid=
 }
 
 # ---- A run: frame, keys, host keys, normal end -------------------------------------------------
 "$probe" smoke --stats stats.json >out.txt 2>err.txt &
-probe_pid=$!
+pid=$!
 wait_for has_window || { echo "FAIL: no window"; cat err.txt; exit 1; }
 wid=$(window_id)
 wait_for grep -q READY out.txt || fail "the probe did not start"
@@ -137,7 +114,7 @@ grep -q '"framesPresented"' stats.json || fail "no statistics written"
 
 # ---- A stop: the last screen stays until a key --------------------------------------------------
 "$probe" stop >out.txt 2>err.txt &
-probe_pid=$!
+pid=$!
 wait_for has_window || fail "no window for the stop run"
 wid=$(window_id)
 wait_for grep -q "STOP in line 10" err.txt || fail "no stop notice on standard error"
@@ -149,9 +126,9 @@ finish_probe
 
 # ---- A quit request (the window closed, or a termination signal) switches the PC off -----------
 "$probe" smoke >out.txt 2>err.txt &
-probe_pid=$!
+pid=$!
 wait_for grep -q READY out.txt || fail "the probe did not start again"
-kill -TERM "$probe_pid"  # (a background job ignores SIGINT)
+kill -TERM "$pid"  # (a background job ignores SIGINT)
 finish_probe
 [ "$status" = 0 ] || fail "switching off gave status $status"
 

@@ -171,39 +171,22 @@ void ScanPath(Game& g, ScanPathArgs& a) {
 
     const int countX = a.countX, countY = a.countY;
     bool found = false;
-    if (countX == 0) {
-        for (int i = 0; i < countY && !found; ++i) {
-            y += sy;
-            found = hit();
-        }
-    } else if (countY == 0) {
-        for (int i = 0; i < countX && !found; ++i) {
-            x += sx;
-            found = hit();
-        }
-    } else if (countX > countY) {
-        const int run = countX / countY;
-        int rowsLeft = countY;
-        for (int i = 1; i <= countX && !found; ++i) {
-            x += sx;
-            if (i % run == 0 && rowsLeft > 0) {
-                y += sy;
-                --rowsLeft;
+    // The axis with the larger count leads (rows on a tie) and steps every time; the other steps
+    // once every `run` steps of it while it has steps left, none when its count is 0.
+    const auto walk = [&](int& lead, int leadStep, int leadCount, int& side, int sideStep, int sideCount) {
+        const int run = sideCount == 0 ? 0 : leadCount / sideCount;
+        int sideLeft = sideCount;
+        for (int i = 1; i <= leadCount && !found; ++i) {
+            lead += leadStep;
+            if (sideLeft > 0 && i % run == 0) {
+                side += sideStep;
+                --sideLeft;
             }
             found = hit();
         }
-    } else {
-        const int run = countY / countX;
-        int columnsLeft = countX;
-        for (int i = 1; i <= countY && !found; ++i) {
-            y += sy;
-            if (i % run == 0 && columnsLeft > 0) {
-                x += sx;
-                --columnsLeft;
-            }
-            found = hit();
-        }
-    }
+    };
+    if (countX > countY) walk(x, sx, countX, y, sy, countY);
+    else walk(y, sy, countY, x, sx, countX);
 
     if (found) {
         a.startX = static_cast<Int>(x);

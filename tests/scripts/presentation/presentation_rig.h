@@ -29,6 +29,7 @@
 #include "support/file_bytes.h"
 #include "support/headless_run.h"
 #include "support/keys.h"
+#include "support/lines.h"
 #include "support/play_folder.h"
 #include "support/scratch_folder.h"
 #include "support/screen.h"
@@ -247,10 +248,6 @@ inline Wav readWav(const fs::path& path) {
     return wav;
 }
 
-inline std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
+using testing_support::joined;
 
 }  // namespace presentation

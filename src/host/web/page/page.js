@@ -87,14 +87,17 @@
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  function present(rgba, width, height) {
+  // Only the changed rows are put on the canvas, so that the browser copies and draws those.
+  function present(rgba, width, height, top, rows) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       fit();
+      top = 0;
+      rows = height;
     }
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-    screen2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+    screen2d.putImageData(new ImageData(pixels, width, height), 0, 0, 0, top, width, rows);
     if (!firstFrameAt) firstFrameAt = performance.now();
   }
 
@@ -608,37 +611,31 @@
     runEnded = run();
   }
 
-  $('fullscreen').onclick = (event) => {
-    event.currentTarget.blur();
-    toggleFullscreen();
+  // Clicked, a button lets go of the focus, so that a key pressed next goes to the game and does
+  // not press the button again.
+  const onButton = (id, action) => {
+    $(id).onclick = (event) => {
+      event.currentTarget.blur();
+      action();
+    };
   };
-  $('export').onclick = (event) => {
-    event.currentTarget.blur();
-    exportRecords().catch((error) => say(`Nothing was exported: ${error.message || error}`));
-  };
-  $('import').onclick = (event) => {
-    event.currentTarget.blur();
-    $('import-file').click();
-  };
-  $('import-file').onchange = (event) => {
-    const file = event.target.files[0];
-    event.target.value = '';
-    if (file) importRecords(file);
+  // A button that asks for one file through its hidden file input, and hands the file on.
+  const onFileButton = (id, inputId, take) => {
+    onButton(id, () => $(inputId).click());
+    $(inputId).onchange = (event) => {
+      const file = event.target.files[0];
+      event.target.value = '';
+      if (file) take(file);
+    };
   };
 
-  $('download-replay').onclick = (event) => {
-    event.currentTarget.blur();
-    downloadReplay().catch((error) => say(`No replay was saved: ${error.message || error}`));
-  };
-  $('watch-replay').onclick = (event) => {
-    event.currentTarget.blur();
-    $('replay-file').click();
-  };
-  $('replay-file').onchange = (event) => {
-    const file = event.target.files[0];
-    event.target.value = '';
-    if (file) watchReplay(file).catch((error) => say(`${file.name}: ${error.message || error}`));
-  };
+  onButton('fullscreen', toggleFullscreen);
+  onButton('export', () => exportRecords().catch((error) => say(`Nothing was exported: ${error.message || error}`)));
+  onFileButton('import', 'import-file', importRecords);
+
+  onButton('download-replay', () => downloadReplay().catch((error) => say(`No replay was saved: ${error.message || error}`)));
+  onFileButton('watch-replay', 'replay-file',
+    (file) => watchReplay(file).catch((error) => say(`${file.name}: ${error.message || error}`)));
 
   window.prismRacer = {
     get state() { return state; },
