@@ -19,8 +19,8 @@ EM_JS(int, pageTakeKeys, (int* out, int max), {
 EM_JS(int, pageReadControllers, (int* out, int max), {
     return Module.prismPage.readControllers(HEAP32, out >> 2, max);
 });
-EM_JS(void, pagePresent, (const std::uint8_t* rgba, int width, int height), {
-    Module.prismPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, pagePresent, (const std::uint8_t* rgba, int width, int height, int top, int rows), {
+    Module.prismPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, top, rows);
 });
 EM_JS(int, pageAudioRate, (), {
     return Module.prismPage.audioRate();
@@ -82,7 +82,9 @@ std::vector<ControllerReading> readControllers() {
     return controllers;
 }
 
-void present(const std::uint8_t* rgba, int width, int height) { pagePresent(rgba, width, height); }
+void present(const std::uint8_t* rgba, int width, int height, int top, int rows) {
+    pagePresent(rgba, width, height, top, rows);
+}
 
 int audioRateHz() { return pageAudioRate(); }
 

@@ -25,8 +25,9 @@ std::vector<KeyPress> takeKeys();
 // 32767 (INT32_MIN where an axis is missing).
 std::vector<ControllerReading> readControllers();
 
-// Shows a picture (RGBA bytes, row by row) on the canvas, which takes its size.
-void present(const std::uint8_t* rgba, int width, int height);
+// Shows a picture (RGBA bytes, row by row) on the canvas, which takes its size; only `rows` rows
+// from `top` changed since the last picture of that size.
+void present(const std::uint8_t* rgba, int width, int height, int top, int rows);
 
 // The sound: the rate the page plays at, and samples for it to play after those it has.
 int audioRateHz();

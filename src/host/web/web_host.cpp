@@ -12,8 +12,10 @@
 // watching, and nothing is stored, the replay playing in a scratch folder of its own.
 #include "host/web/web_host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -147,15 +149,32 @@ private:
         const FrameWatch::Verdict verdict = watch_.look(frame, composite, force);
         if (!verdict.present) return false;
         const RgbImage& image = monitor_.picture(frame, composite);
+        // Only the band of rows that changed goes to the canvas: the browser then copies and
+        // draws that band alone.
+        const bool whole = rgba_.size() != image.pixels.size() * 4 || image.width != shownWidth_;
         rgba_.resize(image.pixels.size() * 4);
-        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-            const std::uint32_t p = image.pixels[i];
-            rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
-            rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
-            rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
-            rgba_[4 * i + 3] = 0xFF;
+        shownWidth_ = image.width;
+        const std::size_t width = static_cast<std::size_t>(image.width);
+        int top = image.height, bottom = 0;
+        std::vector<std::uint8_t>& row = row_;
+        row.resize(width * 4);
+        for (int y = 0; y < image.height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * width;
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint32_t p = image.pixels[at + x];
+                row[4 * x] = static_cast<std::uint8_t>(p >> 16);
+                row[4 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+                row[4 * x + 2] = static_cast<std::uint8_t>(p);
+                row[4 * x + 3] = 0xFF;
+            }
+            std::uint8_t* shown = &rgba_[at * 4];
+            if (!whole && std::memcmp(shown, row.data(), row.size()) == 0) continue;
+            std::memcpy(shown, row.data(), row.size());
+            top = std::min(top, y);
+            bottom = y + 1;
         }
-        page::present(rgba_.data(), image.width, image.height);
+        if (whole) top = 0, bottom = image.height;
+        if (bottom > top) page::present(rgba_.data(), image.width, image.height, top, bottom - top);
         if (framesPresented_ > 0)
             presentIntervalsMs_.add(std::chrono::duration<double, std::milli>(now - lastPresent_).count());
         ++framesPresented_;
@@ -173,7 +192,9 @@ private:
     std::optional<SpeakerRenderer> renderer_;
     pc::Micros renderedUntil_ = 0;
     std::vector<std::int16_t> samples_;
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> rgba_;  // the picture on the canvas
+    std::vector<std::uint8_t> row_;   // one row of the new picture
+    int shownWidth_ = 0;
     std::unique_ptr<RealTimePacer> pacer_;
     pc::Attachment filesStored_;
     bool quiet_ = false;

@@ -87,14 +87,17 @@
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
 
-  function present(rgba, width, height) {
+  // Only the changed rows are put on the canvas, so that the browser copies and draws those.
+  function present(rgba, width, height, top, rows) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       fit();
+      top = 0;
+      rows = height;
     }
     const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-    screen2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+    screen2d.putImageData(new ImageData(pixels, width, height), 0, 0, 0, top, width, rows);
     if (!firstFrameAt) firstFrameAt = performance.now();
   }
 
