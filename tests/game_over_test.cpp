@@ -53,10 +53,6 @@ protected:
         return rig.run([this] { game::GameOver(rig.g); });
     }
 
-    std::uint8_t attributeAt(int row, int column) const {
-        return rig.m.adapter.memory().get(((row - 1) * rig.m.adapter.textColumns() + (column - 1)) * 2 + 1);
-    }
-
     Rig rig;
 };
 
@@ -73,8 +69,8 @@ TEST_F(GameOver, ShowsTheTableTheScoreAndTheMenu) {
         int columns = 0;
         rig.later(1'000'000, [&] {
             for (int r = 1; r <= 25; ++r) screen[static_cast<std::size_t>(r - 1)] = rig.row(r);
-            titleColour = attributeAt(1, 1);
-            scoreColour = attributeAt(5, 1);
+            titleColour = rig.attributeAt(1, 1);
+            scoreColour = rig.attributeAt(5, 1);
             columns = rig.m.adapter.textColumns();
         });
         rig.typeLater(testing_support::digitKey(2), 2'000'000);

@@ -67,11 +67,6 @@ protected:
         return rig.run([this] { game::MergeTopTen(rig.g, game::topTenColoursFor(rig.g)); });
     }
 
-    std::uint8_t attributeAt(int row, int column) const {
-        const int columns = rig.m.adapter.textColumns();
-        return rig.m.adapter.memory().get(((row - 1) * columns + (column - 1)) * 2 + 1);
-    }
-
     Rig rig;
 };
 
@@ -174,8 +169,8 @@ TEST_F(TopTen, ThePlayersLineIsHighlightedInTheMonitorsColours) {
         const game::TopTenColours colours = game::topTenColoursFor(rig.g);
         rig.m.display.setColour(colours.text, colours.background);
         ASSERT_EQ(merge(50).kind, Ending::Returned);
-        EXPECT_EQ(attributeAt(12, 4), c.highlight) << "player at 10";
-        EXPECT_EQ(attributeAt(11, 4), c.text) << "entry at 9";
+        EXPECT_EQ(rig.attributeAt(12, 4), c.highlight) << "player at 10";
+        EXPECT_EQ(rig.attributeAt(11, 4), c.text) << "entry at 9";
     }
 }
 
