@@ -5,11 +5,15 @@
 #include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "host/sdl/stream_writer.h"
 
 namespace host {
 
@@ -23,7 +27,7 @@ namespace {
     F(pa_context_new) F(pa_context_connect) F(pa_context_get_state) F(pa_context_disconnect) F(pa_context_unref) \
     F(pa_stream_new) F(pa_stream_connect_playback) F(pa_stream_get_state) F(pa_stream_write)                     \
     F(pa_stream_set_underflow_callback) F(pa_stream_update_timing_info) F(pa_stream_get_timing_info)             \
-    F(pa_stream_disconnect) F(pa_stream_unref) F(pa_operation_unref)
+    F(pa_timeval_load) F(pa_stream_disconnect) F(pa_stream_unref) F(pa_operation_unref)
 // clang-format on
 
 struct Api {
@@ -52,21 +56,19 @@ struct Api {
 using Clock = PulseStream::Clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
-// The cushion: 4 ms covers the program thread's wake-ups (every 2 ms pacer step while sound
-// plays) on a quiet machine; each underrun adds 2 ms, up to 20 ms, and every 10 s of sound
-// without one takes 1 ms off again.
-constexpr Ms kLeastCushion{4};
-constexpr Ms kMostCushion{20};
-constexpr Ms kWiden{2};
-constexpr Ms kNarrow{1};
-constexpr auto kNarrowAfter = std::chrono::seconds(10);
-// What the server is asked to hold at most (it asks for that much), and how late the newest
-// sample may be heard before samples are left out: the cushion and a margin.
+// What the server is asked to hold (it asks for that much); with it the server gives the stream's
+// sink a block of 3 ms (half of what is left after two requests of 2 ms). It takes up to a
+// quarter of a second, as a program that stalled writes what it missed at once: what it holds
+// beyond the cushion is then left out of the writes (StreamCushion).
 constexpr Ms kServerTarget{10};
-constexpr Ms kLateMargin{6};
-// The first sound after a pause can stand for a moment up to one long pacer step ahead.
-constexpr Ms kMostSilenceBefore = kMostCushion + Ms{12};
-constexpr auto kTimingInterval = std::chrono::seconds(1);
+constexpr Ms kServerMost{250};
+constexpr Ms kRequest{2};
+// After an underrun the server waits for this much before it plays on.
+constexpr Ms kPrebuffer{4};
+// How often the server is asked how late it plays while sound is written: often enough that a
+// drift of a few parts in ten thousand moves the sound by a fraction of a millisecond between two
+// answers.
+constexpr auto kTimingInterval = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -87,35 +89,27 @@ struct PulseStream::Impl {
     std::mutex startingUp;  // the library and the main loop coming, against the destructor
     bool joined = false;
 
-    // Program thread only (the library's callbacks run inside dispatch()).
-    bool paused = true;
-    bool restart = true;  // the next sound starts the server's stream
-    bool lastWriteSounded = false;
-    Ms cushion = kLeastCushion;
-    Clock::time_point calmSince{};  // the last underrun or narrowing
-    long long underruns = 0;
-    long long dropped = 0;
-    std::size_t excess = 0;       // samples to leave out of the next writes
-    Clock::time_point lastDue{};  // what the newest sample written stands for
+    // Program thread only (the library's callbacks run inside dispatch()), but for the sink's
+    // block that the first timing answer gives the writer on the connecting thread.
+    StreamWriter writer;
     double latencySumMs = 0;
     long long latencySamples = 0;
     Clock::time_point nextTiming{};
     bool timingAsked = false;
-    bool timingCame = false;
-    std::vector<std::int16_t> zeros;
+    bool sinkKnown = false;       // the first timing answer came
+    long long timingAskedAt = 0;  // the writer's generation() when the pending answer was asked for
 
-    explicit Impl(int rateHz) {
+    explicit Impl(int rateHz)
+        : writer(rateHz, [this](const std::int16_t* samples, std::size_t count) { send(samples, count); }) {
         spec.format = PA_SAMPLE_S16NE;
         spec.rate = static_cast<std::uint32_t>(rateHz);
         spec.channels = 1;
         const auto bytes = [this](Ms ms) { return static_cast<std::uint32_t>(samplesIn(ms) * sizeof(std::int16_t)); };
-        attributes.maxlength = bytes(4 * kServerTarget);
+        attributes.maxlength = bytes(kServerMost);
         attributes.tlength = bytes(kServerTarget);
-        // After an underrun the server waits for the least cushion before it plays on.
-        attributes.prebuf = bytes(kLeastCushion);
-        attributes.minreq = bytes(kLeastCushion / 2);
+        attributes.prebuf = bytes(kPrebuffer);
+        attributes.minreq = bytes(kRequest);
         attributes.fragsize = static_cast<std::uint32_t>(-1);
-        zeros.assign(samplesIn(kMostSilenceBefore), 0);
     }
 
     ~Impl() {
@@ -177,6 +171,9 @@ struct PulseStream::Impl {
             return;
         }
         if (!waitFor([this] { return streamState(); })) return;
+        // The sink's block sets the least cushion: asked for once now, then with every answer.
+        askTiming();
+        if (!waitFor([this] { return sinkKnown ? 1 : streamState() < 0 ? -1 : 0; })) return;
         connected = true;
     }
 
@@ -220,89 +217,63 @@ struct PulseStream::Impl {
         if (streamState() < 0) failed = true;
     }
 
-    static void onUnderflow(pa_stream*, void* self) {
-        auto* s = static_cast<Impl*>(self);
-        // The run-dry after a pause, or after the last sound's silent tail, is the intended one.
-        if (s->paused || !s->lastWriteSounded) return;
-        ++s->underruns;
-        s->cushion = std::min(kMostCushion, s->cushion + kWiden);
-        s->calmSince = Clock::now();
-        s->restart = true;
-    }
+    static void onUnderflow(pa_stream*, void* self) { static_cast<Impl*>(self)->writer.underflow(Clock::now()); }
 
     void send(const std::int16_t* samples, std::size_t count) {
         pa->pa_stream_write(stream, samples, count * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
     }
 
-    // The server plays as soon as it has samples, whatever moments they stand for: the first
-    // sound is put behind enough silence that it is heard the cushion after its own moment. The
-    // silence before it in `samples` is left out. False while all is silent.
-    bool start(const std::int16_t*& samples, std::size_t& count, Clock::time_point due) {
-        std::size_t first = 0;
-        while (first < count && samples[first] == 0) ++first;
-        if (first == count) return false;
-        samples += first;
-        count -= first;
-        const Clock::time_point firstDue = due - durationOf(count - 1);
-        const Ms wait = firstDue + std::chrono::duration_cast<Clock::duration>(cushion) - Clock::now();
-        const std::size_t silence = wait.count() > 0 ? std::min(zeros.size(), samplesIn(wait)) : 0;
-        if (silence > 0) send(zeros.data(), silence);
-        restart = false;
-        return true;
+    void askTiming() {
+        if (pa_operation* op = pa->pa_stream_update_timing_info(stream, &Impl::onTiming, this)) {
+            pa->pa_operation_unref(op);
+            timingAsked = true;
+            timingAskedAt = writer.generation();
+        }
     }
 
-    // About once a second while sound is written, the server says how much of the stream it
-    // holds, and so how late the newest sample will be heard. Later than the cushion and a
-    // margin (the server started late, or its clock runs slower than the wall clock) is left out
-    // of the next writes, so the delay never creeps up during a long sound.
+    // A few times a second while sound is written, the server says how much of the stream it
+    // holds and how long its sink takes, and so how late the newest sample will be played: the
+    // cushion keeps that where it should be.
     void watchQueue() {
         const auto now = Clock::now();
-        if (timingCame) {
-            timingCame = false;
-            const pa_timing_info* info = pa->pa_stream_get_timing_info(stream);
-            if (info != nullptr && !info->write_index_corrupt && !info->read_index_corrupt) {
-                const std::int64_t held = std::max<std::int64_t>(0, info->write_index - info->read_index) /
-                                          static_cast<std::int64_t>(sizeof(std::int16_t));
-                const Ms late = durationOf(static_cast<std::size_t>(held)) - (lastDue - now);
-                latencySumMs += late.count() + static_cast<double>(info->sink_usec) / 1000.0;
-                ++latencySamples;
-                if (late > cushion + kLateMargin) excess = samplesIn(late - cushion);
-            }
-        }
         if (!timingAsked && now >= nextTiming) {
-            if (pa_operation* op = pa->pa_stream_update_timing_info(stream, &Impl::onTiming, this)) {
-                pa->pa_operation_unref(op);
-                timingAsked = true;
-            }
+            askTiming();
             nextTiming = now + kTimingInterval;
-        }
-        if (cushion > kLeastCushion && now - calmSince >= kNarrowAfter) {
-            cushion = std::max(kLeastCushion, cushion - kNarrow);
-            calmSince = now;
         }
     }
 
     static void onTiming(pa_stream*, int success, void* self) {
         auto* s = static_cast<Impl*>(self);
-        s->timingCame = success != 0;
         s->timingAsked = false;
+        if (success != 0) s->timingCame();
+    }
+
+    void timingCame() {
+        const pa_timing_info* info = pa->pa_stream_get_timing_info(stream);
+        if (info == nullptr) return;
+        writer.cushion().setSinkBlock(Ms(static_cast<double>(info->configured_sink_usec) / 1000.0));
+        sinkKnown = true;
+        if (writer.paused() || !info->playing || info->write_index_corrupt || info->read_index_corrupt) return;
+        // The server read its indexes at `timestamp` (on the same machine: the same wall clock);
+        // its sink has played on since. The write index is the library's own, up to date.
+        timespec realNow{};
+        clock_gettime(CLOCK_REALTIME, &realNow);
+        const double sinceAnswer = static_cast<double>(realNow.tv_sec) * 1e3 + realNow.tv_nsec / 1e6 -
+                                   static_cast<double>(pa->pa_timeval_load(&info->timestamp)) / 1e3;
+        const std::int64_t held = std::max<std::int64_t>(0, info->write_index - info->read_index) /
+                                  static_cast<std::int64_t>(sizeof(std::int16_t));
+        const Ms late = durationOf(static_cast<std::size_t>(held)) + Ms(static_cast<double>(info->sink_usec) / 1000.0) -
+                        Ms(std::clamp(sinceAnswer, 0.0, 100.0)) - (writer.lastDue() - Clock::now());
+        if (!writer.heardLate(late, timingAskedAt)) return;
+        latencySumMs += late.count();
+        ++latencySamples;
     }
 
     void write(const std::int16_t* samples, std::size_t count, Clock::time_point due) {
-        if (paused) {
-            // The run-dry that followed the pause is taken in as intended.
-            dispatch(true);
-            paused = false;
-            calmSince = Clock::now();
-        }
+        // The run-dry that followed a pause is taken in while the writer still knows it intended.
+        if (writer.paused()) dispatch(true);
         if (failed) return;
-        if (restart && !start(samples, count, due)) return;
-        const std::size_t skip = std::min(excess, count);
-        excess -= skip;
-        dropped += static_cast<long long>(skip);
-        if (count > skip) send(samples + skip, count - skip);
-        lastWriteSounded = std::any_of(samples, samples + count, [](std::int16_t s) { return s != 0; });
-        lastDue = due;
+        writer.write(samples, count, due, Clock::now());
         dispatch(false);
         watchQueue();
     }
@@ -325,15 +296,9 @@ void PulseStream::write(const std::int16_t* samples, std::size_t count, Clock::t
     if (impl_->ready()) impl_->write(samples, count, lastDue);
 }
 
-void PulseStream::pause() {
-    Impl& s = *impl_;
-    s.paused = true;
-    s.restart = true;
-    s.excess = 0;  // the run-dry empties the server
-}
+void PulseStream::pause() { impl_->writer.pause(); }
 
-long long PulseStream::underruns() const { return impl_->underruns; }
-long long PulseStream::droppedSamples() const { return impl_->dropped; }
+long long PulseStream::underruns() const { return impl_->writer.underruns(); }
 double PulseStream::latencyMs() const {
     const Impl& s = *impl_;
     return s.latencySamples == 0 ? 0.0 : s.latencySumMs / static_cast<double>(s.latencySamples);
@@ -353,7 +318,6 @@ bool PulseStream::failed() const { return true; }
 void PulseStream::write(const std::int16_t*, std::size_t, Clock::time_point) {}
 void PulseStream::pause() {}
 long long PulseStream::underruns() const { return 0; }
-long long PulseStream::droppedSamples() const { return 0; }
 double PulseStream::latencyMs() const { return 0; }
 }  // namespace host
 

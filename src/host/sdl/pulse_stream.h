@@ -7,9 +7,10 @@
 // writes pause; the server's stream runs dry and waits, and the next sound starts it again.
 //
 // Every sample stands for a wall-clock moment (the pacer's), and the stream keeps each sound a
-// fixed cushion after its moment: the first sound after a pause is put behind as much silence as
-// that takes, so the writes that follow have the cushion's time to come. An underrun (the
-// program thread woke too late) widens the cushion; a long run without one narrows it again.
+// cushion after its moment (StreamCushion): the first sound after a pause is put behind as much
+// silence as that takes, so the writes that follow have the cushion's time to come, and while
+// the sound goes on the server's own figure of how late it plays keeps it there, whatever the
+// pace of the server's clock.
 //
 // The client library is loaded when the stream is opened (not when the program starts), and the
 // connection is made on a thread of its own, so neither delays the first picture.
@@ -46,9 +47,7 @@ public:
 
     // Underruns while sound was being written.
     long long underruns() const;
-    // Samples left out because the server held more than it should (its clock runs slow).
-    long long droppedSamples() const;
-    // The mean delay from a sample's moment to the server's output of it, sampled about once a
+    // The mean delay from a sample's moment to the server's output of it, sampled a few times a
     // second while sound is written.
     double latencyMs() const;
 
