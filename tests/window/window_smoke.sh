@@ -66,6 +66,13 @@ press() {
     xdotool windowfocus --sync "$wid"
     xdotool key "$1"
 }
+# What a probe that shows no window is doing: its threads' stacks (when gdb is installed), so
+# that a rare hang at the start says where it waits.
+show_stacks() {
+    command -v gdb >/dev/null 2>&1 || return 0
+    echo "--- the probe's threads:"
+    gdb -p "$pid" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)'
+}
 finish_probe() {
     wait_for stopped || { fail "the probe did not end"; kill -KILL "$pid"; }
     wait "$pid"
@@ -76,7 +83,7 @@ finish_probe() {
 # ---- A run: frame, keys, host keys, normal end -------------------------------------------------
 "$probe" smoke --stats stats.json >out.txt 2>err.txt &
 pid=$!
-wait_for has_window || { echo "FAIL: no window"; cat err.txt; exit 1; }
+wait_for has_window || { echo "FAIL: no window"; cat err.txt; show_stacks; exit 1; }
 wid=$(window_id)
 wait_for grep -q READY out.txt || fail "the probe did not start"
 
@@ -115,7 +122,7 @@ grep -q '"framesPresented"' stats.json || fail "no statistics written"
 # ---- A stop: the last screen stays until a key --------------------------------------------------
 "$probe" stop >out.txt 2>err.txt &
 pid=$!
-wait_for has_window || fail "no window for the stop run"
+wait_for has_window || { fail "no window for the stop run"; show_stacks; }
 wid=$(window_id)
 wait_for grep -q "STOP in line 10" err.txt || fail "no stop notice on standard error"
 sleep 0.5
