@@ -150,30 +150,30 @@ private:
         if (!verdict.present) return false;
         const RgbImage& image = monitor_.picture(frame, composite);
         // Only the band of rows that changed goes to the canvas: the browser then copies and
-        // draws that band alone.
-        const bool whole = rgba_.size() != image.pixels.size() * 4 || image.width != shownWidth_;
-        rgba_.resize(image.pixels.size() * 4);
-        shownWidth_ = image.width;
+        // draws that band alone. A picture of another size is sent whole.
         const std::size_t width = static_cast<std::size_t>(image.width);
+        const bool whole = shown_.size() != image.pixels.size();
+        if (whole) {
+            shown_ = image.pixels;
+            rgba_.resize(shown_.size() * 4);
+        }
         int top = image.height, bottom = 0;
-        std::vector<std::uint8_t>& row = row_;
-        row.resize(width * 4);
         for (int y = 0; y < image.height; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * width;
-            for (std::size_t x = 0; x < width; ++x) {
-                const std::uint32_t p = image.pixels[at + x];
-                row[4 * x] = static_cast<std::uint8_t>(p >> 16);
-                row[4 * x + 1] = static_cast<std::uint8_t>(p >> 8);
-                row[4 * x + 2] = static_cast<std::uint8_t>(p);
-                row[4 * x + 3] = 0xFF;
+            if (!whole) {
+                if (std::memcmp(&image.pixels[at], &shown_[at], width * sizeof(std::uint32_t)) == 0) continue;
+                std::memcpy(&shown_[at], &image.pixels[at], width * sizeof(std::uint32_t));
             }
-            std::uint8_t* shown = &rgba_[at * 4];
-            if (!whole && std::memcmp(shown, row.data(), row.size()) == 0) continue;
-            std::memcpy(shown, row.data(), row.size());
+            for (std::size_t i = at; i < at + width; ++i) {
+                const std::uint32_t p = shown_[i];
+                rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
+                rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+                rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
+                rgba_[4 * i + 3] = 0xFF;
+            }
             top = std::min(top, y);
             bottom = y + 1;
         }
-        if (whole) top = 0, bottom = image.height;
         if (bottom > top) page::present(rgba_.data(), image.width, image.height, top, bottom - top);
         if (framesPresented_ > 0)
             presentIntervalsMs_.add(std::chrono::duration<double, std::milli>(now - lastPresent_).count());
@@ -192,9 +192,8 @@ private:
     std::optional<SpeakerRenderer> renderer_;
     pc::Micros renderedUntil_ = 0;
     std::vector<std::int16_t> samples_;
-    std::vector<std::uint8_t> rgba_;  // the picture on the canvas
-    std::vector<std::uint8_t> row_;   // one row of the new picture
-    int shownWidth_ = 0;
+    std::vector<std::uint32_t> shown_;  // the picture on the canvas, as the monitor made it
+    std::vector<std::uint8_t> rgba_;    // ... and as the canvas takes it
     std::unique_ptr<RealTimePacer> pacer_;
     pc::Attachment filesStored_;
     bool quiet_ = false;
