@@ -22,14 +22,21 @@ void programTone(pc::SpeakerDevice& speaker, pc::Micros at, std::uint32_t diviso
     speaker.writeControl(at + 8, 0x33);
 }
 
+// The sound server's look-ahead: 32 ms rendered anew on a copy after every step in which the
+// speaker changed, as the window host's writes do.
+constexpr std::size_t kLookAheadSamples = 1536;
+
 // Renders one second per iteration; `toneEveryUs` > 0 plays the next tone of `divisors` that
 // often, otherwise the first divisor sounds throughout.
-void renderSeconds(benchmark::State& state, const std::vector<std::uint32_t>& divisors, pc::Micros toneEveryUs) {
+void renderSeconds(benchmark::State& state, const std::vector<std::uint32_t>& divisors, pc::Micros toneEveryUs,
+                   bool lookAhead = false) {
     pc::SpeakerDevice speaker;
     host::SpeakerRenderer renderer;
     const pc::Attachment rendererAttached = speaker.attach(renderer);
     std::vector<std::int16_t> samples;
     samples.reserve(512);
+    std::vector<std::int16_t> ahead;
+    long long changesSeen = -1;
     pc::Micros now = 0;
     std::size_t next = 0;
     programTone(speaker, now, divisors[next++ % divisors.size()]);
@@ -43,6 +50,13 @@ void renderSeconds(benchmark::State& state, const std::vector<std::uint32_t>& di
             samples.clear();
             renderer.render(now, samples);
             benchmark::DoNotOptimize(samples.data());
+            if (lookAhead && renderer.changesReceived() != changesSeen) {
+                changesSeen = renderer.changesReceived();
+                host::SpeakerRenderer copy(renderer);
+                ahead.clear();
+                copy.renderMore(kLookAheadSamples, ahead);
+                benchmark::DoNotOptimize(ahead.data());
+            }
         }
     }
     state.counters["sound_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -60,6 +74,14 @@ void BM_RenderEngineSweep(benchmark::State& state) {
     std::vector<std::uint32_t> sweep;
     for (std::uint32_t d = 7850; d >= 2150; d -= 150) sweep.push_back(d);
     renderSeconds(state, sweep, 1000);
+}
+
+// The same with the sound server's look-ahead rendered anew at every step (a tone changes in
+// each): the most the look-ahead costs.
+void BM_RenderEngineSweepLookingAhead(benchmark::State& state) {
+    std::vector<std::uint32_t> sweep;
+    for (std::uint32_t d = 7850; d >= 2150; d -= 150) sweep.push_back(d);
+    renderSeconds(state, sweep, 1000, true);
 }
 
 void BM_RenderSilence(benchmark::State& state) {
@@ -82,6 +104,7 @@ void BM_RenderSilence(benchmark::State& state) {
 BENCHMARK(BM_RenderLowTone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderHighTone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEngineSweep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEngineSweepLookingAhead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSilence)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,7 +21,8 @@ player signs in, starts the game and then presses a key every 0.7 s for M minute
 - sound (pulse): every stretch the trace says is sounding is searched for a gap, a run of exact
   silence of a millisecond or more in the recording (the renderer never holds a sounding speaker
   at exactly zero), which is what an underrun sounds like; the run's --stats audioUnderruns is
-  printed beside it, and the latency of every tone that follows a silence.
+  printed beside it, the latency of every tone that follows a silence and that of every tone end
+  that a silence follows (toneEndsMs: the last loud sample's arrival after the switch-off).
 """
 import argparse
 import json
@@ -130,7 +131,9 @@ def main():
                 "soundingSeconds": round(sum(end - start for start, end in spans), 1),
                 "gapsHeard": sum(timeline.gaps(timeline.index_at(start + trace_rig.EDGE_S),
                                                timeline.index_at(end - trace_rig.EDGE_S)) for start, end in spans),
-                "tonesAfterSilenceMs": trace_rig.summary(trace_rig.tone_latencies(timeline, spans, play_from))}
+                "tonesAfterSilenceMs": trace_rig.summary(trace_rig.tone_latencies(timeline, spans, play_from)),
+                "toneEndsMs": trace_rig.summary(
+                    trace_rig.tone_end_latencies(timeline, trace_rig.sounding_spans(inside), play_from))}
         results["loadAfter"] = rig.machine_load()
         if args.keep:
             os.makedirs(args.keep, exist_ok=True)

@@ -11,7 +11,9 @@ which writes every change of the speaker with the wall-clock moment its emulated
 for. At the sign-in, Tab is pressed N times, GAP seconds apart, and once more after LONG-GAP
 seconds of silence: each press sounds the field's refusal tone (1000 Hz for one clock tick). A
 tone's latency is the arrival of its first loud sample at the monitor minus the moment of the
-speaker's switch-on.
+speaker's switch-on; a tone end's, the arrival of its last loud sample minus the moment of the
+switch-off (the end is a change in the middle of the written sound, which the writes must put
+over the look-ahead the server already holds).
 
 The latency includes the server's own delay up to its mixing (the monitor gets samples as the
 sink mixes them) and parec's delivery (a millisecond or two at most), so it is an upper bound.
@@ -61,6 +63,7 @@ def main():
         spans = trace_rig.sounding_spans(events)
         latencies = trace_rig.tone_latencies(timeline, spans, 0)
         results["toneLatencyMs"] = trace_rig.summary(latencies[:-1])
+        results["toneEndMs"] = trace_rig.summary(trace_rig.tone_end_latencies(timeline, spans, 0))
         results["afterLongSilenceMs"] = trace_rig.summary(trace_rig.tone_latencies(timeline, spans, long_gap_at))
         results["longSilenceSeconds"] = args.long_gap
         results["loadAfter"] = rig.machine_load()

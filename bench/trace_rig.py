@@ -92,6 +92,21 @@ def tone_latencies(timeline, spans, since):
     return latencies
 
 
+def tone_end_latencies(timeline, spans, since):
+    """Latency of every tone end after `since` that at least 50 ms of silence follows: the arrival
+    of the tone's last loud sample minus the moment of the speaker's switch-off. A sound whose
+    change came too late to be written over what the server already held would end later."""
+    latencies = []
+    for (start, end), following in zip(spans, spans[1:] + [(float("inf"), None)]):
+        if start < since or following[0] - end < 0.05:
+            continue
+        first, last = timeline.index_at(end), timeline.index_at(end + 0.045)
+        loud = [i for i in range(first, min(last, len(timeline.samples))) if abs(timeline.samples[i]) >= LOUD]
+        if loud:
+            latencies.append(1000 * (timeline.arrival(loud[-1]) - end))
+    return latencies
+
+
 def summary(values):
     if not values:
         return {"samples": 0}

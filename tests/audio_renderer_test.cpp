@@ -199,6 +199,35 @@ TEST(SpeakerRenderer, SamplesDoNotDependOnHowRenderingIsPaced) {
     EXPECT_EQ(script.render(until, 7), whole);  // shorter than a sample
 }
 
+TEST(SpeakerRenderer, ACopyLooksAheadAsTheRendererGoesOnWithoutDisturbingIt) {
+    // A tone sounding and a change still on its way (at the moment rendered up to): a copy run
+    // on by a count of samples gives exactly what the original renders for those samples when no
+    // other change comes, and the original goes on as if no copy had been made.
+    pc::SpeakerDevice speaker;
+    host::SpeakerRenderer renderer(kRate);
+    const pc::Attachment rendererAttached = speaker.attach(renderer);
+    speaker.loadDivisor(1000, 2711);
+    speaker.writeControl(1000, speaker.readControl() | 3);
+    Samples original;
+    renderer.render(20000, original);
+    speaker.loadDivisor(20000, 5423);
+    Samples ahead;
+    {
+        host::SpeakerRenderer copy(renderer);
+        copy.renderMore(1536, ahead);
+        copy.renderMore(0, ahead);
+        copy.renderMore(7, ahead);
+    }
+    ASSERT_EQ(ahead.size(), 1543U);
+    const std::size_t from = original.size();
+    // Up to the moment of the last look-ahead sample (sample n stands for n / kRate seconds).
+    renderer.render(static_cast<pc::Micros>((from + ahead.size() - 1) * 1000000 / kRate + 1), original);
+    ASSERT_EQ(original.size(), from + ahead.size());
+    EXPECT_TRUE(std::equal(ahead.begin(), ahead.end(), original.begin() + static_cast<std::ptrdiff_t>(from)));
+    // The change on its way is in the look-ahead: an octave lower than before it.
+    EXPECT_LT(upwardCrossings(ahead, 0, 768).size(), upwardCrossings(original, from - 768, from).size());
+}
+
 TEST(SpeakerRenderer, HighTonesDoNotAlias) {
     // 7019 Hz: its 5th, 7th and 9th harmonics lie above 24 kHz and would fold back to
     // 12.9 kHz, 1.1 kHz and 15.2 kHz.

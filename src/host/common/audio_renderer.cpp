@@ -187,6 +187,7 @@ struct SpeakerRenderer::Impl {
     const StepKernel& kernel;
 
     std::deque<Change> pending;
+    long long received = 0;
     std::int64_t nextSample = 0;
     pc::SpeakerOutput current{};
 
@@ -211,15 +212,28 @@ SpeakerRenderer::SpeakerRenderer(int sampleRateHz) {
     impl_ = std::make_unique<Impl>(sampleRateHz);
 }
 
+SpeakerRenderer::SpeakerRenderer(const SpeakerRenderer& other)
+    : pc::SpeakerSink(), impl_(std::make_unique<Impl>(*other.impl_)) {}
+
 SpeakerRenderer::~SpeakerRenderer() = default;
 
-void SpeakerRenderer::speakerChanged(pc::Micros at, pc::SpeakerOutput output) { impl_->pending.push_back({at, output}); }
+void SpeakerRenderer::speakerChanged(pc::Micros at, pc::SpeakerOutput output) {
+    impl_->pending.push_back({at, output});
+    ++impl_->received;
+}
 
 void SpeakerRenderer::render(pc::Micros until, std::vector<std::int16_t>& out) {
-    Impl& r = *impl_;
     if (until <= 0) return;
     // Every sample whose time is before `until`.
-    const std::int64_t end = (until * r.rate + 999999) / 1000000;
+    renderTo((until * impl_->rate + 999999) / 1000000, out);
+}
+
+void SpeakerRenderer::renderMore(std::size_t count, std::vector<std::int16_t>& out) {
+    renderTo(impl_->nextSample + static_cast<std::int64_t>(count), out);
+}
+
+void SpeakerRenderer::renderTo(std::int64_t end, std::vector<std::int16_t>& out) {
+    Impl& r = *impl_;
     if (end <= r.nextSample) return;
     out.reserve(out.size() + static_cast<std::size_t>(end - r.nextSample));
     for (std::int64_t n = r.nextSample; n < end; ++n) {
@@ -232,5 +246,7 @@ void SpeakerRenderer::render(pc::Micros until, std::vector<std::int16_t>& out) {
 }
 
 int SpeakerRenderer::sampleRateHz() const { return impl_->rate; }
+
+long long SpeakerRenderer::changesReceived() const { return impl_->received; }
 
 }  // namespace host

@@ -86,12 +86,13 @@ struct SdlDevice {
 
 struct AudioOutput::Impl {
     SpeakerRenderer renderer{kSampleRateHz};
+    RendererLookAhead lookAhead{renderer};
     bool opened = false;  // open() was called
     std::unique_ptr<PulseStream> server;
     SdlDevice device;
     std::vector<std::int16_t> scratch;
     pc::Micros renderedUntil = -1;
-    bool writing = false;           // the server is being fed
+    bool writing = false;           // sound was written since the last pause
     std::size_t silentSamples = 0;  // exact silence written since the last sound
     // The server's figures, kept when it is closed.
     long long serverUnderruns = 0;
@@ -118,14 +119,11 @@ struct AudioOutput::Impl {
     }
 
     void toServer(const std::int16_t* samples, std::size_t count, std::chrono::steady_clock::time_point lastDue) {
-        const bool silent = std::all_of(samples, samples + count, [](std::int16_t s) { return s == 0; });
-        if (!writing) {
-            if (silent) return;
-            writing = true;
-        }
+        const bool silent = StreamWriter::silent(samples, count);
         silentSamples = silent ? silentSamples + count : 0;
-        server->write(samples, count, lastDue);
-        if (silentSamples >= kPauseAfterSamples) {
+        writing = writing || !silent;
+        server->write(samples, count, lastDue, lookAhead);
+        if (writing && silentSamples >= kPauseAfterSamples) {
             writing = false;
             server->pause();
         }

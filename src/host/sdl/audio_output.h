@@ -3,7 +3,8 @@
 // The runner hangs the output's sink (the speaker renderer) on the speaker; the pacer step
 // renders up to the current emulated time and hands the samples on:
 // - to the desktop's sound server (PulseStream), written at once from the program thread, with
-//   the writes paused while the speaker is silent: no audio thread, a few milliseconds of delay;
+//   the writes paused while the speaker is silent: no audio thread, a few milliseconds of delay,
+//   and a look-ahead in the server that covers a late wake-up;
 // - when there is no sound server (or SDL_AUDIODRIVER names another driver), to SDL's audio
 //   device through a short queue that the device's callback (its own thread) drains.
 // When neither can be opened the machine runs silently.

@@ -100,7 +100,8 @@ struct PulseStream::Impl {
     long long timingAskedAt = 0;  // the writer's generation() when the pending answer was asked for
 
     explicit Impl(int rateHz)
-        : writer(rateHz, [this](const std::int16_t* samples, std::size_t count) { send(samples, count); }) {
+        : writer(rateHz,
+                 [this](const std::int16_t* samples, std::size_t count, std::size_t back) { send(samples, count, back); }) {
         spec.format = PA_SAMPLE_S16NE;
         spec.rate = static_cast<std::uint32_t>(rateHz);
         spec.channels = 1;
@@ -219,8 +220,11 @@ struct PulseStream::Impl {
 
     static void onUnderflow(pa_stream*, void* self) { static_cast<Impl*>(self)->writer.underflow(Clock::now()); }
 
-    void send(const std::int16_t* samples, std::size_t count) {
-        pa->pa_stream_write(stream, samples, count * sizeof(std::int16_t), nullptr, 0, PA_SEEK_RELATIVE);
+    // Written over what was sent before from `back` samples before its end: the server keeps
+    // what it played and takes the rest anew.
+    void send(const std::int16_t* samples, std::size_t count, std::size_t back) {
+        const auto offset = -static_cast<std::int64_t>(back * sizeof(std::int16_t));
+        pa->pa_stream_write(stream, samples, count * sizeof(std::int16_t), nullptr, offset, PA_SEEK_RELATIVE);
     }
 
     void askTiming() {
@@ -262,18 +266,28 @@ struct PulseStream::Impl {
                                    static_cast<double>(pa->pa_timeval_load(&info->timestamp)) / 1e3;
         const std::int64_t held = std::max<std::int64_t>(0, info->write_index - info->read_index) /
                                   static_cast<std::int64_t>(sizeof(std::int16_t));
+        // The look-ahead beyond the program's last write is taken off.
         const Ms late = durationOf(static_cast<std::size_t>(held)) + Ms(static_cast<double>(info->sink_usec) / 1000.0) -
-                        Ms(std::clamp(sinceAnswer, 0.0, 100.0)) - (writer.lastDue() - Clock::now());
+                        Ms(std::clamp(sinceAnswer, 0.0, 100.0)) - (writer.lastDue() - Clock::now()) -
+                        writer.lookAheadHeld();
         if (!writer.heardLate(late, timingAskedAt)) return;
         latencySumMs += late.count();
         ++latencySamples;
     }
 
-    void write(const std::int16_t* samples, std::size_t count, Clock::time_point due) {
-        // The run-dry that followed a pause is taken in while the writer still knows it intended.
-        if (writer.paused()) dispatch(true);
+    void write(const std::int16_t* samples, std::size_t count, Clock::time_point due, StreamWriter::LookAhead& ahead) {
+        if (writer.paused()) {
+            // Silence after a pause is only counted.
+            if (StreamWriter::silent(samples, count)) {
+                writer.write(samples, count, due, Clock::now(), ahead);
+                return;
+            }
+            // The run-dry that followed the pause is taken in while the writer still knows it
+            // intended.
+            dispatch(true);
+        }
         if (failed) return;
-        writer.write(samples, count, due, Clock::now());
+        writer.write(samples, count, due, Clock::now(), ahead);
         dispatch(false);
         watchQueue();
     }
@@ -292,8 +306,9 @@ PulseStream::~PulseStream() = default;
 bool PulseStream::ready() { return impl_->ready(); }
 bool PulseStream::failed() const { return impl_->failed; }
 
-void PulseStream::write(const std::int16_t* samples, std::size_t count, Clock::time_point lastDue) {
-    if (impl_->ready()) impl_->write(samples, count, lastDue);
+void PulseStream::write(const std::int16_t* samples, std::size_t count, Clock::time_point lastDue,
+                        StreamWriter::LookAhead& ahead) {
+    if (impl_->ready()) impl_->write(samples, count, lastDue, ahead);
 }
 
 void PulseStream::pause() { impl_->writer.pause(); }
@@ -315,7 +330,7 @@ PulseStream::PulseStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PulseStream::~PulseStream() = default;
 bool PulseStream::ready() { return false; }
 bool PulseStream::failed() const { return true; }
-void PulseStream::write(const std::int16_t*, std::size_t, Clock::time_point) {}
+void PulseStream::write(const std::int16_t*, std::size_t, Clock::time_point, StreamWriter::LookAhead&) {}
 void PulseStream::pause() {}
 long long PulseStream::underruns() const { return 0; }
 double PulseStream::latencyMs() const { return 0; }

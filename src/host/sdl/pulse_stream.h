@@ -3,8 +3,10 @@
 //
 // Written where the samples are made, there is no audio thread: the window host writes what the
 // speaker renderer produced at its own wake-ups, so a silent program costs nothing, and the
-// server holds only a few milliseconds of sound. When the speaker has been silent for a while the
-// writes pause; the server's stream runs dry and waits, and the next sound starts it again.
+// server plays each sample a few milliseconds after its moment; what it holds beyond that is a
+// look-ahead that covers a late wake-up (StreamWriter). When the speaker has been silent for a
+// while the writes pause; the server's stream runs dry and waits, and the next sound starts it
+// again.
 //
 // Every sample stands for a wall-clock moment (the pacer's), and the stream keeps each sound a
 // cushion after its moment (StreamCushion): the first sound after a pause is put behind as much
@@ -20,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "host/sdl/stream_writer.h"
 
 namespace host {
 
@@ -40,8 +44,9 @@ public:
     bool failed() const;
 
     // Hands samples to the server (when ready); `lastDue` is the wall-clock moment the last of
-    // them stands for. Silence before the first sound after a pause is left out.
-    void write(const std::int16_t* samples, std::size_t count, Clock::time_point lastDue);
+    // them stands for, `ahead` what follows them if nothing changes. Silence after a pause is
+    // left out until the next sound.
+    void write(const std::int16_t* samples, std::size_t count, Clock::time_point lastDue, StreamWriter::LookAhead& ahead);
     // The program stops writing (a silence): the run-dry that follows is intended.
     void pause();
 

@@ -16,9 +16,11 @@
 //
 // The cushion itself: the server takes the stream a block at a time, ahead of playing it, and a
 // sample is written up to a pacer step after its moment, so the least cushion is the sink's
-// block, a step and a margin; an underrun (the program woke too late) widens it by 2 ms, up to
-// 16 ms above the least; ten calm seconds of sound narrow it by 1 ms again, and the writes then
-// take the millisecond out as they would take out drift.
+// block, a step and a margin: a change of the speaker then reaches the server before its sink
+// takes the look-ahead that the change makes untrue (StreamWriter). An underrun (the program
+// stalled for longer than the look-ahead) widens it by 2 ms, up to 16 ms above the least; ten
+// calm seconds of sound narrow it by 1 ms again, and the writes then take the millisecond out as
+// they would take out drift.
 #pragma once
 
 #include <chrono>

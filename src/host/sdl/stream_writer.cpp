@@ -8,6 +8,9 @@ namespace host {
 namespace {
 // The first sound after a pause can stand for a moment up to one long pacer step ahead.
 constexpr StreamWriter::Ms kMostSilenceBefore{64};
+// A sound that comes less than this before the server would have played all that was written
+// is placed anew: its write might come after the run-dry.
+constexpr StreamWriter::Ms kGoOnMargin{1};
 }  // namespace
 
 StreamWriter::StreamWriter(int rateHz, Send send)
@@ -16,39 +19,82 @@ StreamWriter::StreamWriter(int rateHz, Send send)
       cushion_(rateHz),
       zeros_(static_cast<std::size_t>(kMostSilenceBefore.count() * samplesPerMs_), 0) {}
 
-void StreamWriter::write(const std::int16_t* samples, std::size_t count, Clock::time_point due, Clock::time_point now) {
-    paused_ = false;
-    if (restart_ && !start(samples, count, due, now)) return;
+bool StreamWriter::silent(const std::int16_t* samples, std::size_t count) {
+    return std::all_of(samples, samples + count, [](std::int16_t s) { return s == 0; });
+}
+
+void StreamWriter::write(const std::int16_t* samples, std::size_t count, Clock::time_point due, Clock::time_point now,
+                         LookAhead& ahead) {
+    if (count == 0) return;
+    if (paused_) {
+        if (silent(samples, count)) {
+            passedOver_ += count;
+            return;
+        }
+        if (goesOn(now)) {
+            joined_.assign(zeros_.begin(), zeros_.begin() + static_cast<std::ptrdiff_t>(passedOver_));
+            joined_.insert(joined_.end(), samples, samples + count);
+            samples = joined_.data();
+            count = joined_.size();
+            paused_ = false;
+        } else {
+            start(samples, count, due, now);
+        }
+        passedOver_ = 0;
+    }
     cushion_.fit(samples, count, fitted_);
-    if (!fitted_.empty()) send_(fitted_.data(), fitted_.size());
-    lastWriteSounded_ = std::any_of(samples, samples + count, [](std::int16_t s) { return s != 0; });
+    const auto same = static_cast<std::size_t>(
+        std::mismatch(fitted_.begin(), fitted_.end(), ahead_.begin(), ahead_.end()).first - fitted_.begin());
+    outgoing_.clear();
+    std::size_t back = 0;
+    if (same == fitted_.size() && fitted_.size() == count && ahead.upToDate()) {
+        // The look-ahead came true: it stands, and its far end grows by as much.
+        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(same));
+        ahead.next(count, outgoing_);
+        ahead_.insert(ahead_.end(), outgoing_.begin(), outgoing_.end());
+    } else {
+        // Written over from the first sample that differs, with a new look-ahead behind.
+        back = ahead_.size() - same;
+        outgoing_.assign(fitted_.begin() + static_cast<std::ptrdiff_t>(same), fitted_.end());
+        const std::size_t from = outgoing_.size();
+        ahead.restart();
+        ahead.next(static_cast<std::size_t>(kLookAhead.count() * samplesPerMs_), outgoing_);
+        ahead_.assign(outgoing_.begin() + static_cast<std::ptrdiff_t>(from), outgoing_.end());
+    }
+    if (!outgoing_.empty()) send_(outgoing_.data(), outgoing_.size(), back);
+    lastWriteSounded_ = !silent(samples, count);
     lastDue_ = due;
     cushion_.narrowIfCalm(now);
 }
 
-bool StreamWriter::start(const std::int16_t*& samples, std::size_t& count, Clock::time_point due, Clock::time_point now) {
+bool StreamWriter::goesOn(Clock::time_point now) const {
+    if (generation_ == 0 || passedOver_ > zeros_.size()) return false;
+    const Ms heardAllAt = Ms(lastDue_.time_since_epoch()) + duration(ahead_.size()) + cushion_.cushion();
+    return Ms(now.time_since_epoch()) + kGoOnMargin < heardAllAt;
+}
+
+void StreamWriter::start(const std::int16_t*& samples, std::size_t& count, Clock::time_point due, Clock::time_point now) {
     std::size_t first = 0;
-    while (first < count && samples[first] == 0) ++first;
-    if (first == count) return false;
+    while (samples[first] == 0) ++first;
     samples += first;
     count -= first;
     const auto firstDue = due - std::chrono::duration_cast<Clock::duration>(Ms((count - 1) / samplesPerMs_));
     const Ms wait = firstDue + std::chrono::duration_cast<Clock::duration>(cushion_.cushion()) - now;
     const auto silence = std::min(zeros_.size(), static_cast<std::size_t>(std::max(0.0, wait.count() * samplesPerMs_)));
-    if (silence > 0) send_(zeros_.data(), silence);
-    restart_ = false;
+    if (silence > 0) send_(zeros_.data(), silence, 0);
+    paused_ = false;
+    ahead_.clear();
     ++generation_;
     cushion_.started(now);
-    return true;
 }
 
 void StreamWriter::pause() {
     paused_ = true;
-    restart_ = true;
+    passedOver_ = 0;
 }
 
 void StreamWriter::underflow(Clock::time_point now) {
-    if (paused_ || restart_) return;
+    if (paused_) return;
     // What the server holds from now on is later by the time it was dry: answers asked for
     // before are no longer true.
     ++generation_;
@@ -58,7 +104,7 @@ void StreamWriter::underflow(Clock::time_point now) {
 }
 
 bool StreamWriter::heardLate(Ms late, long long askedAt) {
-    if (paused_ || restart_ || askedAt != generation_) return false;
+    if (paused_ || askedAt != generation_) return false;
     cushion_.heardLate(late);
     return true;
 }
