@@ -187,16 +187,32 @@ struct ModelServer {
     }
 };
 
-// The program plays a tone that changes every `changeEveryUs` from 100 ms to 1.9 s, writing a
-// pacer step every 2 ms of the wall clock, except that the wake-ups at the moments (even ms) of `late`
-// come the given ms later (the program thread slept late, or stalled); each write renders up to
-// its own moment. The server's clock is the wall clock.
-struct LatePlay {
-    long long underruns;
-    std::size_t differing;  // samples heard otherwise than rendered straight through
+// The renderer's look-ahead, counting its new starts.
+struct CountedLookAhead final : StreamWriter::LookAhead {
+    explicit CountedLookAhead(const host::SpeakerRenderer& renderer) : inner(renderer) {}
+    void restart() override {
+        ++restarts;
+        inner.restart();
+    }
+    void next(std::size_t count, std::vector<std::int16_t>& out) override { inner.next(count, out); }
+    bool upToDate() const override { return inner.upToDate(); }
+    host::RendererLookAhead inner;
+    long long restarts = 0;
 };
 
-LatePlay playWithLateWakeUps(pc::Micros changeEveryUs, const std::map<int, int>& late) {
+// The program plays a tone that changes every `changeEveryUs` from 100 ms to 1.9 s, writing a
+// pacer step every 2 ms of the wall clock, except that the wake-ups at the moments (even ms) of
+// `late` come the given ms later (the program thread slept late, or stalled); each write renders
+// up to its own moment. The server's clock runs `drift` faster than the wall clock, and then four
+// times a second it says how late the last write's last sample will play.
+struct LatePlay {
+    long long underruns;
+    std::size_t differing;   // samples heard otherwise than rendered straight through
+    long long restarts;      // new look-aheads
+    long long changedSteps;  // writes that brought a change of the speaker
+};
+
+LatePlay playWithLateWakeUps(pc::Micros changeEveryUs, double drift, const std::map<int, int>& late) {
     const auto tones = [changeEveryUs](pc::SpeakerDevice& speaker, pc::Micros from, pc::Micros to) {
         constexpr pc::Micros kStart = 100000, kEnd = 1900000;
         for (pc::Micros t = kStart; t < kEnd; t += changeEveryUs) {
@@ -221,17 +237,19 @@ LatePlay playWithLateWakeUps(pc::Micros changeEveryUs, const std::map<int, int>&
     pc::SpeakerDevice speaker;
     host::SpeakerRenderer renderer(kRate);
     const pc::Attachment attached = speaker.attach(renderer);
-    host::RendererLookAhead ahead(renderer);
+    CountedLookAhead ahead(renderer);
     StreamWriter writer(kRate, [&](const std::int16_t* samples, std::size_t count, std::size_t back) {
         server.write(samples, count, back);
     });
     const auto at = [](pc::Micros us) { return Clock::time_point{} + std::chrono::microseconds(us); };
-    pc::Micros wake = 0, rendered = 0, nextBlock = 0;
+    pc::Micros wake = 0, rendered = 0;
+    double nextBlock = 0;
+    long long changedSteps = 0;
     std::vector<std::int16_t> step;
     while (wake < kRunUs) {
-        if (nextBlock <= wake) {
+        if (nextBlock <= static_cast<double>(wake)) {
             server.takeBlock();
-            nextBlock += 3000;
+            nextBlock += 3000 / (1 + drift);
             continue;
         }
         const auto lateness = late.find(static_cast<int>(wake / 1000));
@@ -239,11 +257,23 @@ LatePlay playWithLateWakeUps(pc::Micros changeEveryUs, const std::map<int, int>&
             wake += lateness->second * 1000 + 1;  // off the grid: late once
             continue;
         }
+        const long long changes = renderer.changesReceived();
         tones(speaker, rendered, wake + 1);
+        changedSteps += renderer.changesReceived() != changes ? 1 : 0;
         step.clear();
         renderer.render(wake, step);
         rendered = wake + 1;
         writer.write(step.data(), step.size(), at(wake), at(wake), ahead);
+        // (Only when it drifts: otherwise the answers' jitter within the sink's block would move
+        // the sound by a few samples, and the comparison with the straight rendering would count
+        // every sample after.)
+        if (drift != 0 && wake % 250000 == 0) {
+            // The queue up to the look-ahead plays after the block the sink took last.
+            const double queued =
+                static_cast<double>(server.writeIndex - server.readIndex) - writer.lookAheadHeld().count() * kRate / 1000;
+            const double lateUs = queued / (kRate * (1 + drift) / 1e6) + (nextBlock - static_cast<double>(wake));
+            writer.heardLate(StreamWriter::Ms(lateUs / 1000), writer.generation());
+        }
         wake = wake - wake % 2000 + 2000;
     }
     // The sound heard from its first sample against the sound rendered from its first.
@@ -253,30 +283,38 @@ LatePlay playWithLateWakeUps(pc::Micros changeEveryUs, const std::map<int, int>&
     EXPECT_GT(length, kRate * 18 / 10);
     std::size_t differing = 0;
     for (std::ptrdiff_t i = 0; i < length; ++i) differing += heard[i] != first[i] ? 1 : 0;
-    return {server.underruns, differing};
+    return {server.underruns, differing, ahead.restarts, changedSteps};
 }
 
 TEST(StreamWriter, ALateWakeUpOrAStallIsNotHeard) {
     // Measured in play: the program thread woke 5-6 ms late now and then, and stalled for 27 ms
     // once in a few minutes; either ran the server dry at a cushion of 6 ms.
     const std::map<int, int> late = {{502, 6}, {802, 5}, {1022, 27}, {1502, 6}};
+    constexpr std::size_t kAny = ~std::size_t{0};
     struct Case {
         std::string name;
         pc::Micros changeEveryUs;
+        double drift;
         std::size_t mostDiffering;
     };
     const std::vector<Case> cases = {
         // A program that sleeps does not change the speaker: the look-ahead is what it would
         // have written.
-        {"no change while the program is late: heard exactly as rendered", 40000, 0},
+        {"no change while the program is late: heard exactly as rendered", 40000, 0, 0},
         // The engine's sweep: a change every 3 ms, some while the program is late. Those are
         // heard late (at most by the time the program was late); nothing runs dry.
-        {"changes while it is late: heard late, without a gap", 3000, (6 + 5 + 27 + 6) * kRate / 1000},
+        {"changes while it is late: heard late, without a gap", 3000, 0, (6 + 5 + 27 + 6) * kRate / 1000},
+        // The cushion follows the server's clock by a sample here and there: the look-ahead is
+        // sent again from there, not made anew.
+        {"a server's clock running fast", 40000, 2000e-6, kAny},
+        {"or slow", 40000, -2000e-6, kAny},
     };
     for (const Case& c : cases) {
-        const LatePlay run = playWithLateWakeUps(c.changeEveryUs, late);
+        const LatePlay run = playWithLateWakeUps(c.changeEveryUs, c.drift, late);
         EXPECT_EQ(run.underruns, 0) << c.name;
         EXPECT_LE(run.differing, c.mostDiffering) << c.name;
+        // One at the start, then only for writes that changed the speaker.
+        EXPECT_LE(run.restarts, run.changedSteps + 1) << c.name;
     }
 }
 

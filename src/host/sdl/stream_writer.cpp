@@ -45,21 +45,30 @@ void StreamWriter::write(const std::int16_t* samples, std::size_t count, Clock::
     cushion_.fit(samples, count, fitted_);
     const auto same = static_cast<std::size_t>(
         std::mismatch(fitted_.begin(), fitted_.end(), ahead_.begin(), ahead_.end()).first - fitted_.begin());
+    const std::size_t held = ahead_.size();
     outgoing_.clear();
     std::size_t back = 0;
-    if (same == fitted_.size() && fitted_.size() == count && ahead.upToDate()) {
-        // The look-ahead came true: it stands, and its far end grows by as much.
-        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(same));
-        ahead.next(count, outgoing_);
-        ahead_.insert(ahead_.end(), outgoing_.begin(), outgoing_.end());
+    if (ahead.upToDate() && count <= held && std::equal(samples, samples + count, ahead_.begin())) {
+        // The look-ahead came true: what is left of it stands, and it grows at its far end by as
+        // much.
+        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(count));
+        ahead.next(count, ahead_);
+        if (same == fitted_.size() && fitted_.size() == count) {
+            outgoing_.assign(ahead_.end() - static_cast<std::ptrdiff_t>(count), ahead_.end());
+        } else {
+            // The cushion moved the sound by a sample: the rest goes again, that sample off.
+            back = held - same;
+            outgoing_.assign(fitted_.begin() + static_cast<std::ptrdiff_t>(same), fitted_.end());
+            outgoing_.insert(outgoing_.end(), ahead_.begin(), ahead_.end());
+        }
     } else {
         // Written over from the first sample that differs, with a new look-ahead behind.
-        back = ahead_.size() - same;
+        back = held - same;
         outgoing_.assign(fitted_.begin() + static_cast<std::ptrdiff_t>(same), fitted_.end());
-        const std::size_t from = outgoing_.size();
         ahead.restart();
-        ahead.next(static_cast<std::size_t>(kLookAhead.count() * samplesPerMs_), outgoing_);
-        ahead_.assign(outgoing_.begin() + static_cast<std::ptrdiff_t>(from), outgoing_.end());
+        ahead_.clear();
+        ahead.next(static_cast<std::size_t>(kLookAhead.count() * samplesPerMs_), ahead_);
+        outgoing_.insert(outgoing_.end(), ahead_.begin(), ahead_.end());
     }
     if (!outgoing_.empty()) send_(outgoing_.data(), outgoing_.size(), back);
     lastWriteSounded_ = !silent(samples, count);

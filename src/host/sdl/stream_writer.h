@@ -12,10 +12,11 @@
 // thread sleeps late or stalls, its program does not run and cannot change the speaker. So a
 // late wake-up is not heard at all, where without the look-ahead the server ran dry whenever one
 // came later than the cushion. The next write compares its samples with the look-ahead the
-// server holds: when they agree and the speaker has not changed since the look-ahead began, only
-// its far end is added; otherwise, from the first sample that differs (the speaker changed, or
-// the cushion moved the sound by a sample), the server's copy is written over, which it does for
-// what it has not played yet. The cushion, not the
+// server holds: when they agree and the speaker has not changed since the look-ahead began, what
+// is left of it stands and only its far end is added (sent again from the sample the cushion
+// moved, when it moved one); otherwise the server's copy is written over from the first sample
+// that differs, with a new look-ahead behind. The server takes a write that goes back for what
+// it has not played yet. The cushion, not the
 // look-ahead, sets how late the sound is heard.
 //
 // When the program stops writing (a silence) the server's stream runs dry on purpose: that
@@ -110,7 +111,9 @@ private:
     std::vector<std::int16_t> zeros_;
     std::vector<std::int16_t> joined_;
     std::vector<std::int16_t> fitted_;
-    std::vector<std::int16_t> ahead_;  // the look-ahead the server holds beyond the last write
+    // The look-ahead the server holds beyond the last write, as rendered (the cushion's moves
+    // apply to the writes' own samples only).
+    std::vector<std::int16_t> ahead_;
     std::vector<std::int16_t> outgoing_;
 };
 
