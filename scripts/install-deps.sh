@@ -10,7 +10,7 @@ set -eu
 packages="build-essential cmake pkg-config libsdl2-dev libpulse-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev
 libbenchmark-dev console-data console-setup-linux"
 case "${1:-}" in
-  --for-tests) packages="$packages xvfb xdotool imagemagick clang libclang-rt-14-dev clang-format clang-tidy python3 gdb dpkg-dev file desktop-file-utils
+  --for-tests) packages="$packages xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev clang-format clang-tidy python3 gdb dpkg-dev file desktop-file-utils
     lintian appstream man-db" ;;
   --for-balance) packages="$packages gnuplot-nox" ;;
   --for-web)

@@ -11,8 +11,8 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     echo "SKIP: Xvfb is not installed"
     exit 77
 fi
-for tool in xdotool import convert identify; do
-    command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is needed (xdotool, imagemagick)"; exit 1; }
+for tool in xdotool xwininfo import convert identify; do
+    command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is needed (xdotool, x11-utils, imagemagick)"; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -40,7 +40,17 @@ wait_for() {
         sleep 0.05
     done
 }
-window_id() { xdotool search --name '^Prism Racer' | head -n 1; }
+# The window's id. xdotool's search has, rarely and on a loaded machine, found nothing while the
+# probe had its window and waited at its last screen; xwininfo's listing of the window tree is
+# then asked as well (its id given in decimal, as xdotool's).
+window_id() {
+    id=$(xdotool search --name '^Prism Racer' 2>/dev/null | head -n 1)
+    if [ -z "$id" ]; then
+        id=$(xwininfo -root -tree 2>/dev/null | awk '/"Prism Racer/ { print $1; exit }')
+        [ -z "$id" ] || id=$(printf '%d' "$id")
+    fi
+    echo "$id"
+}
 has_window() { [ -n "$(window_id)" ]; }
 no_window() { [ -z "$(window_id)" ]; }
 running() { kill -0 "$pid" 2>/dev/null; }
@@ -66,9 +76,12 @@ press() {
     xdotool windowfocus --sync "$wid"
     xdotool key "$1"
 }
-# What a probe that shows no window is doing: its threads' stacks (when gdb is installed), so
-# that a rare hang at the start says where it waits.
+# When no window is found: what each search sees, and the probe's threads' stacks (when gdb is
+# installed), so that a rare failure says whether the probe or the search was stuck.
 show_stacks() {
+    echo "--- what the window searches say:"
+    xdotool search --name '^Prism Racer'; echo "(xdotool: status $?)"
+    xwininfo -root -tree | grep -v 'has no name' | head -n 20
     command -v gdb >/dev/null 2>&1 || return 0
     echo "--- the probe's threads:"
     gdb -p "$pid" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)'
