@@ -44,8 +44,8 @@ struct Played {
 Played play(const std::string& actions) {
     Played played;
     StreamWriter writer(kRate, [&](const std::int16_t* samples, std::size_t count, std::size_t back) {
-        const bool silent = std::all_of(samples, samples + count, [](std::int16_t s) { return s == 0; });
-        played.sends.push_back((silent ? "z" : "s") + std::to_string(count) + (back > 0 ? "<" + std::to_string(back) : ""));
+        played.sends.push_back((StreamWriter::silent(samples, count) ? "z" : "s") + std::to_string(count) +
+                               (back > 0 ? "<" + std::to_string(back) : ""));
     });
     HeldLookAhead ahead;
     Clock::time_point now{};
